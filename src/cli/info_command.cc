@@ -6,12 +6,15 @@
 #include "cli/cli_commands.h"
 #include "dbf/dbf_file.h"
 #include "dbf/errors.h"
+#include "dbf/language_driver.h"
 
 namespace qxdbf_cli {
 
 namespace {
 
 using qxdbf::DbfFile;
+using qxdbf::LanguageDriver;
+using qxdbf::LanguageDriverOf;
 using qxdbf::TQxDBFFieldDefs;
 
 const char* YesNo(bool b) { return b ? "yes" : "no"; }
@@ -58,7 +61,11 @@ int InfoCommand(const std::vector<std::string>& args) {
   std::printf("Records:        %d\n", file.RecordCount());
   std::printf("Table flags:    0x%02X (index: %s, memo: %s, database: %s)\n", flags.TableFlag(),
               YesNo(flags.HasGotIndex()), YesNo(flags.HasGotMemo()), YesNo(flags.ItIsDatabase()));
-  std::printf("Code page byte: 0x%02X\n", header.CodePage());
+  const LanguageDriver* driver = LanguageDriverOf(header.CodePage());
+  if (driver)
+    std::printf("Code page byte: 0x%02X (%s)\n", header.CodePage(), driver->name);
+  else
+    std::printf("Code page byte: 0x%02X\n", header.CodePage());
   std::printf("Fields:         %d\n", file.FieldDefs().Count());
   std::printf("#   Name         Type Extended type         Len  Dec  Offset  Dataset type\n");
   PrintFields(file.FieldDefs(), 0);

@@ -18,6 +18,15 @@ std::string TrimBlanks(const std::string& s) {
   return s.substr(b, e - b + 1);
 }
 
+// Field names are compared without regard to case; only the letters a to z
+// are folded, so names stored in a multi-byte or national code page keep
+// their bytes.
+std::string AsciiUpperCase(std::string name) {
+  for (char& c : name)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return name;
+}
+
 }  // namespace
 
 // Running positions while the descriptor array is read.
@@ -25,7 +34,8 @@ struct DbfFile::ReadState {
   int32_t file_size = 0;
   int32_t record_offset = 1;  // next field's position in the record
   int32_t header_offset = 0;  // next descriptor's position in the file
-  int null_bits = 0;          // nullable fields seen (Visual FoxPro)
+  int null_bits = 0;          // bits of _NULLFLAGS given out (Visual FoxPro)
+  bool narrow_text_lengths = false;  // C lengths from their low byte only
 };
 
 DbfFile::DbfFile() : field_defs_(xBaseIII) {}
@@ -76,14 +86,19 @@ void DbfFile::ReadFieldDescriptors() {
         "TQxSmartDBF.InternalInitFieldDefs: Can not define fields while DataSet is closed!");
   field_defs_.Clear();
   field_defs_.SetVersion(dbf_version_);
-  ReadState state;
-  state.file_size = proxy_.GetSize();
-  state.header_offset = DescriptorStart(dbf_version_);
-  try {
-    ReadDescriptorList(field_defs_, state, false);
-  } catch (...) {
-    field_defs_.Clear();
-    throw;
+  ReadState state = ReadAllDescriptors(false);
+  // Some writers (spreadsheets among them) store a text field's length in
+  // the low byte and something else in the high one ("decimals" 2 on a C
+  // field of 8). Read with 16-bit lengths such a table is wider than its
+  // records; when the 8-bit lengths add up to the record length exactly,
+  // they are the ones meant.
+  if (state.record_offset > RecordLength() && HasWideTextLengths()) {
+    ReadState narrow = ReadAllDescriptors(true);
+    if (narrow.record_offset == RecordLength()) {
+      state = narrow;
+    } else {
+      state = ReadAllDescriptors(false);
+    }
   }
   // The records must start after the descriptors and hold every field;
   // otherwise reading positions from this header would walk into the
@@ -92,6 +107,39 @@ void DbfFile::ReadFieldDescriptors() {
     throw EQxDBFCorruptFile(DamagedMessage("the header length ends inside the field descriptors"));
   if (state.record_offset > RecordLength())
     throw EQxDBFCorruptFile(DamagedMessage("the fields are wider than the record length"));
+}
+
+DbfFile::ReadState DbfFile::ReadAllDescriptors(bool narrow_text_lengths) {
+  field_defs_.Clear();
+  field_defs_.SetVersion(dbf_version_);
+  ReadState state;
+  state.file_size = proxy_.GetSize();
+  state.header_offset = DescriptorStart(dbf_version_);
+  state.narrow_text_lengths = narrow_text_lengths;
+  try {
+    ReadDescriptorList(field_defs_, state, false);
+  } catch (...) {
+    field_defs_.Clear();
+    throw;
+  }
+  return state;
+}
+
+bool DbfFile::HasWideTextLengths() const {
+  for (int i = 0; i < field_defs_.Count(); ++i)
+    if (field_defs_[i].field_type() == 'C' && field_defs_[i].Rec().Len() > 0xFF) return true;
+  return false;
+}
+
+// A list normally ends with 0x0D. Some GIS writers end it with 0x0A; that
+// byte is taken as the end when the stored header length leaves no room for
+// another descriptor after it (or exactly the Visual FoxPro back link).
+bool DbfFile::IsLineFeedTerminator(uint8_t byte, int32_t header_offset) const {
+  if (byte != 0x0A) return false;
+  const int32_t remaining = HeaderLength() - header_offset;
+  if (remaining < 1) return false;
+  if (remaining <= DescriptorSize(dbf_version_)) return true;
+  return dbf_version_ == xVisualFoxPro && remaining == 1 + kVisualFoxProBacklinkSize;
 }
 
 void DbfFile::ReadDescriptorList(TQxDBFFieldDefs& defs, ReadState& state, bool nested) {
@@ -107,7 +155,8 @@ void DbfFile::ReadDescriptorList(TQxDBFFieldDefs& defs, ReadState& state, bool n
       throw EQxDBFCorruptFile(
           DamagedMessage("the field descriptors run to the end of the file without a terminator"));
     }
-    if (block[0] == kDescriptorTerminator) {
+    if (block[0] == kDescriptorTerminator ||
+        (!nested && IsLineFeedTerminator(block[0], state.header_offset))) {
       if (nested) state.header_offset += block_size;
       return;
     }
@@ -128,7 +177,8 @@ void DbfFile::AddField(TQxDBFFieldDefs& defs, const uint8_t* stored, ReadState& 
 
   TQxDBFFieldDef& def = defs.Add();
   def.Rec().Decode(block);
-  def.SetName(AnsiUpperCase(TrimBlanks(def.Rec().Name())));
+  if (state.narrow_text_lengths && def.field_type() == 'C') def.Rec().NarrowLength();
+  def.SetName(AsciiUpperCase(TrimBlanks(def.Rec().Name())));
   def.FieldFlag().SetFieldFlag(def.Rec().Flags());
   if (def.field_type() != 'E') def.Setextend_type(dbftUndefined);
 
@@ -142,10 +192,7 @@ void DbfFile::AddField(TQxDBFFieldDefs& defs, const uint8_t* stored, ReadState& 
   def.SetLayout(layout, layout.known);
   def.SetPlacement(state.record_offset, state.header_offset);
 
-  if (dbf_version_ == xVisualFoxPro && def.FieldFlag().CanStoreNull()) {
-    def.SetNullBit(state.null_bits / 8, static_cast<uint8_t>(1u << (state.null_bits % 8)));
-    ++state.null_bits;
-  }
+  if (dbf_version_ == xVisualFoxPro) AssignNullFlagBits(def, state.null_bits);
   if (def.field_type() == '0' && def.Name() == "_NULLFLAGS")
     defs.SetNullFlags(state.record_offset, layout.width);
   if (layout.data_type == ftAutoInc) defs.SetAutoIncMark(true);

@@ -89,6 +89,9 @@ class DbfFile {
 
  private:
   struct ReadState;
+  ReadState ReadAllDescriptors(bool narrow_text_lengths);
+  bool HasWideTextLengths() const;
+  bool IsLineFeedTerminator(uint8_t byte, int32_t header_offset) const;
   void ReadDescriptorList(TQxDBFFieldDefs& defs, ReadState& state, bool nested);
   void AddField(TQxDBFFieldDefs& defs, const uint8_t* block, ReadState& state);
   [[noreturn]] void FailAndClose(const std::string& message, bool corrupt);

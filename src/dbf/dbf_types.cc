@@ -66,6 +66,7 @@ const char* FieldTypeName(TFieldType type) {
     case ftWideString: return "ftWideString";
     case ftLargeint: return "ftLargeint";
     case ftDataSet: return "ftDataSet";
+    case ftVarBytes: return "ftVarBytes";
   }
   return "ftUnknown";
 }

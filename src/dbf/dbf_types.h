@@ -60,6 +60,7 @@ enum TFieldType : uint8_t {
   ftWideString,
   ftLargeint,
   ftDataSet,
+  ftVarBytes,  // a 16-bit length, then that many of the field's bytes
 };
 
 const char* FieldTypeName(TFieldType type);

@@ -1,10 +1,12 @@
 #include "dbf/field.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
+#include "dbf/coding.h"
 #include "dbf/dataset.h"
 #include "dbf/engine_util.h"
 #include "dbf/errors.h"
@@ -182,6 +184,10 @@ std::string TField::AsString() const {
     }
     case ftSmallint: case ftWord: case ftInteger: case ftAutoInc: case ftLargeint:
       return std::to_string(AsLargeInt());
+    case ftVarBytes: {
+      const size_t length = std::min<size_t>(DecodeLE16(p), static_cast<size_t>(std::max(DataSize() - 2, 0)));
+      return std::string(reinterpret_cast<const char*>(p + 2), length);
+    }
     default:
       return std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(DataSize()));
   }
@@ -293,6 +299,16 @@ void TField::SetAsString(const std::string& value) {
     text = dataset_.Translate(std::move(text), true);
     std::vector<char> buf(static_cast<size_t>(DataSize()) + 1, '\0');
     std::memcpy(buf.data(), text.data(), std::min(text.size(), static_cast<size_t>(size_)));
+    SetData(buf.data());
+    return;
+  }
+  if (type_ == ftVarBytes) {
+    // The bytes as given, cut to the field's width.
+    const size_t capacity = static_cast<size_t>(std::max(DataSize() - 2, 0));
+    const size_t length = std::min(value.size(), capacity);
+    std::vector<uint8_t> buf(capacity + 2, 0);
+    EncodeLE16(buf.data(), static_cast<uint16_t>(length));
+    std::memcpy(buf.data() + 2, value.data(), length);
     SetData(buf.data());
     return;
   }

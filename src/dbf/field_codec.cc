@@ -18,7 +18,7 @@ using namespace codec_detail;
 
 constexpr uint8_t kBlank = 0x20;
 
-enum class Family { kNone, kText, kBinary, kExtended };
+enum class Family { kNone, kText, kBinary, kExtended, kVarLength };
 
 Family FamilyOf(const TQxDBFFieldDef& def) {
   if (!def.Layout().known || def.Width() <= 0) return Family::kNone;
@@ -26,8 +26,10 @@ Family FamilyOf(const TQxDBFFieldDef& def) {
     case 'C': case 'N': case 'F': case 'D': case 'L':
       return Family::kText;
     case 'I': case '+': case 'O': case '@': case 'T': case 'Y': case 'B': case 'M': case 'G':
-    case 'P': case '0':
+    case 'P': case '0': case 'W':
       return Family::kBinary;
+    case 'V': case 'Q':
+      return Family::kVarLength;
     case 'E':
       return Family::kExtended;
     default:
@@ -37,7 +39,9 @@ Family FamilyOf(const TQxDBFFieldDef& def) {
 
 // G, M and P keep their NULL in the block number even when they own a null
 // flag: a field without a memo block is NULL whatever its bit says.
-bool IsPointerLetter(char letter) { return letter == 'M' || letter == 'G' || letter == 'P'; }
+bool IsPointerLetter(char letter) {
+  return letter == 'M' || letter == 'G' || letter == 'P' || letter == 'W';
+}
 
 // Position in the record of the _NULLFLAGS byte holding the field's bit,
 // or -1 when the field has none (not a Visual FoxPro table, not nullable, or
@@ -107,6 +111,8 @@ int32_t FieldBufferSize(const TQxDBFFieldDef& def) {
     case ftParadoxOle:
     case ftDataSet:
       return def.Width();
+    case ftVarBytes:
+      return 2 + def.Width();
     case ftUnknown:
       return 0;
   }
@@ -124,6 +130,7 @@ bool ReadFieldData(const TQxDBFFieldDef& def, const uint8_t* record, const Codec
       case Family::kText: has_value = ReadTextField(def, field, ctx, buffer); break;
       case Family::kBinary: has_value = ReadBinaryField(def, field, ctx, buffer); break;
       case Family::kExtended: has_value = ReadExtendedField(def, field, buffer); break;
+      case Family::kVarLength: has_value = ReadVarLengthField(def, record, ctx, buffer); break;
       case Family::kNone: break;
     }
   }
@@ -139,6 +146,8 @@ bool IsFieldNull(const TQxDBFFieldDef& def, const uint8_t* record, const CodecCo
     case Family::kText: return TextFieldIsNull(def, field, ctx);
     case Family::kBinary: return BinaryFieldIsNull(def, field, ctx);
     case Family::kExtended: return ExtendedFieldIsNull(def, field);
+    case Family::kVarLength:
+      return def.Layout().data_type != ftVarBytes && StoredVarLength(def, record, ctx) == 0;
     case Family::kNone: break;
   }
   return true;
@@ -166,6 +175,7 @@ void WriteFieldData(const TQxDBFFieldDef& def, uint8_t* record, const CodecConte
       case Family::kText: WriteTextFieldNull(def, field); break;
       case Family::kBinary: WriteBinaryFieldNull(def, field, ctx); break;
       case Family::kExtended: WriteExtendedFieldNull(def, field); break;
+      case Family::kVarLength:
       case Family::kNone: break;
     }
     return;
@@ -178,6 +188,7 @@ void WriteFieldData(const TQxDBFFieldDef& def, uint8_t* record, const CodecConte
     case Family::kText: WriteTextField(def, field, buffer); break;
     case Family::kBinary: written = WriteBinaryField(def, field, ctx, buffer); break;
     case Family::kExtended: WriteExtendedField(def, field, buffer); break;
+    case Family::kVarLength: WriteVarLengthField(def, record, ctx, buffer); break;
     case Family::kNone: break;
   }
   if (written && flags) *flags &= static_cast<uint8_t>(~def.NullMask());
@@ -200,7 +211,7 @@ void BlankRecordImage(uint8_t* record, int32_t record_size, const TQxDBFFieldDef
       case '0':
         fill(0xFF, width);  // every nullable field starts NULL
         break;
-      case 'T':
+      case 'T': case 'V': case 'Q':
         fill(0, width);
         break;
       case 'Y': case '@': case 'O':

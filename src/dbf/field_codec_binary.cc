@@ -107,7 +107,8 @@ void WriteInteger(const TQxDBFFieldDef& def, uint8_t* field, const CodecContext&
 }
 
 bool IsMemoLetter(char letter, const CodecContext& ctx) {
-  return letter == 'M' || letter == 'G' || letter == 'P' || (letter == 'B' && !IsVisualFoxPro(ctx));
+  return letter == 'M' || letter == 'G' || letter == 'P' || letter == 'W' ||
+         (letter == 'B' && !IsVisualFoxPro(ctx));
 }
 
 }  // namespace

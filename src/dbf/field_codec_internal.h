@@ -35,6 +35,14 @@ bool WriteBinaryField(const TQxDBFFieldDef& def, uint8_t* field, const CodecCont
                       const void* buffer);
 void WriteBinaryFieldNull(const TQxDBFFieldDef& def, uint8_t* field, const CodecContext& ctx);
 
+// V and Q (Visual FoxPro): they read their length bit in _NULLFLAGS, so
+// they take the whole record.
+int32_t StoredVarLength(const TQxDBFFieldDef& def, const uint8_t* record, const CodecContext& ctx);
+bool ReadVarLengthField(const TQxDBFFieldDef& def, const uint8_t* record, const CodecContext& ctx,
+                        void* buffer);
+void WriteVarLengthField(const TQxDBFFieldDef& def, uint8_t* record, const CodecContext& ctx,
+                         const void* buffer);
+
 // Letter E, by extended type.
 bool ReadExtendedField(const TQxDBFFieldDef& def, const uint8_t* field, void* buffer);
 bool ExtendedFieldIsNull(const TQxDBFFieldDef& def, const uint8_t* field);

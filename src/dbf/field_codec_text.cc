@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "dbf/decimal_text.h"
 #include "dbf/engine_util.h"
@@ -38,11 +39,25 @@ bool ReadDate(const uint8_t* field, int32_t& day_number) {
   return true;
 }
 
-bool ReadNumber(const TQxDBFFieldDef& def, const uint8_t* field, void* buffer) {
-  const int32_t width = def.Width();
-  if (AllBlank(field, width)) return false;
+// The digits of a numeric field without their padding. Writers other than
+// the legacy runtimes store numbers left-aligned ("10855   ", "3 "), end
+// them with NUL bytes, or leave a bare decimal point ("13.", "1234."): the
+// blanks and NULs around the text and a final point carry no value.
+std::string_view NumberDigits(const uint8_t* field, int32_t width) {
   const char* text = reinterpret_cast<const char*>(field);
-  const size_t n = static_cast<size_t>(width);
+  size_t begin = 0;
+  size_t end = static_cast<size_t>(width);
+  while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\0')) --end;
+  while (begin < end && text[begin] == ' ') ++begin;
+  if (end > begin && text[end - 1] == '.') --end;
+  return std::string_view(text + begin, end - begin);
+}
+
+bool ReadNumber(const TQxDBFFieldDef& def, const uint8_t* field, void* buffer) {
+  const std::string_view digits = NumberDigits(field, def.Width());
+  if (digits.empty()) return false;
+  const char* text = digits.data();
+  const size_t n = digits.size();
   switch (def.Layout().data_type) {
     case ftInteger: {
       int64_t v = 0;
@@ -63,6 +78,16 @@ bool ReadNumber(const TQxDBFFieldDef& def, const uint8_t* field, void* buffer) {
       std::memcpy(buffer, &v, sizeof v);
       return true;
     }
+  }
+}
+
+// dBase writes Y and N as well as T and F, in either case; "?" and a blank
+// are the unknown value.
+bool ReadLogical(uint8_t byte, bool& value) {
+  switch (byte) {
+    case 'T': case 't': case 'Y': case 'y': value = true; return true;
+    case 'F': case 'f': case 'N': case 'n': value = false; return true;
+    default: return false;
   }
 }
 
@@ -150,8 +175,9 @@ bool ReadTextField(const TQxDBFFieldDef& def, const uint8_t* field, const CodecC
       return true;
     }
     case 'L': {
-      if (field[0] != 'T' && field[0] != 'F') return false;
-      const uint16_t v = field[0] == 'T' ? 1 : 0;
+      bool value = false;
+      if (!ReadLogical(field[0], value)) return false;
+      const uint16_t v = value ? 1 : 0;
       std::memcpy(buffer, &v, sizeof v);
       return true;
     }
@@ -165,8 +191,13 @@ bool TextFieldIsNull(const TQxDBFFieldDef& def, const uint8_t* field, const Code
     case 'C':
       if (def.Layout().data_type == ftBytes || !ctx.trim_c_type) return false;
       return AllBlank(field, def.Width());
-    case 'L':
-      return field[0] == kBlank;
+    case 'L': {
+      bool value = false;
+      return !ReadLogical(field[0], value);
+    }
+    case 'N':
+    case 'F':
+      return NumberDigits(field, def.Width()).empty();
     default:
       return AllBlank(field, def.Width());
   }

@@ -1,5 +1,7 @@
 #include "dbf/field_def.h"
 
+#include <utility>
+
 #include <strings.h>
 
 namespace qxdbf {
@@ -84,6 +86,35 @@ bool TQxDBFFieldDefs::Equals(const TQxDBFFieldDefs& other) const {
 void TQxDBFFieldDefs::SetVersion(xBaseVersion version) {
   version_ = version;
   for (auto& item : items_) item->SetVersion(version);
+}
+
+bool IsVarcharFamilyLetter(char letter) { return letter == 'V' || letter == 'Q' || letter == 'W'; }
+
+namespace {
+bool HasLengthBit(const TQxDBFFieldDef& def) {
+  return def.field_type() == 'V' || def.field_type() == 'Q';
+}
+}  // namespace
+
+int NullFlagBitCount(const TQxDBFFieldDef& def) {
+  if (def.field_type() == '0' && def.Name() == "_NULLFLAGS") return 0;
+  return (HasLengthBit(def) ? 1 : 0) + (def.FieldFlag().CanStoreNull() ? 1 : 0);
+}
+
+void AssignNullFlagBits(TQxDBFFieldDef& def, int& next_bit) {
+  if (def.field_type() == '0' && def.Name() == "_NULLFLAGS") return;
+  auto take = [&next_bit]() {
+    const int bit = next_bit++;
+    return std::pair<int, uint8_t>(bit / 8, static_cast<uint8_t>(1u << (bit % 8)));
+  };
+  if (HasLengthBit(def)) {
+    const auto [byte, mask] = take();
+    def.SetVarLengthBit(byte, mask);
+  }
+  if (def.FieldFlag().CanStoreNull()) {
+    const auto [byte, mask] = take();
+    def.SetNullBit(byte, mask);
+  }
 }
 
 }  // namespace qxdbf

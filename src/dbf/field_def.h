@@ -82,6 +82,16 @@ class TQxDBFFieldDef {
     null_byte_ = byte_index;
     null_mask_ = mask;
   }
+  // Varchar (V) and varbinary (Q) fields of a Visual FoxPro table own a
+  // second bit in _NULLFLAGS, given out before their null bit: set, it says
+  // that the value is shorter than the field and its length is in the
+  // field's last byte. Byte index -1 when the field has none.
+  int VarLengthByte() const { return var_length_byte_; }
+  uint8_t VarLengthMask() const { return var_length_mask_; }
+  void SetVarLengthBit(int byte_index, uint8_t mask) {
+    var_length_byte_ = byte_index;
+    var_length_mask_ = mask;
+  }
 
   // Copies name, types, counters, len, dec, offsets and the children; the
   // flags and the tag stay as they are.
@@ -101,6 +111,8 @@ class TQxDBFFieldDef {
   bool has_dataset_def_ = true;                 // belongs to a dataset field
   int null_byte_ = -1;                          // _NULLFLAGS byte, -1 none
   uint8_t null_mask_ = 0;                       // bit within that byte
+  int var_length_byte_ = -1;                    // _NULLFLAGS byte of the length bit
+  uint8_t var_length_mask_ = 0;
 };
 
 class TQxDBFFieldDefs {
@@ -150,5 +162,14 @@ class TQxDBFFieldDefs {
   int32_t null_flags_offset_ = 0; // position of _NULLFLAGS, 0 when none
   int32_t null_flags_width_ = 0;
 };
+
+// Visual FoxPro's hidden _NULLFLAGS field: a varchar or varbinary field
+// takes a length bit, then a nullable field its null bit, in field order.
+// Gives `def` its bits from `next_bit` on and advances it.
+void AssignNullFlagBits(TQxDBFFieldDef& def, int& next_bit);
+// The bits a field takes (0, 1 or 2).
+int NullFlagBitCount(const TQxDBFFieldDef& def);
+// V, Q and W exist only in Visual FoxPro tables of version byte 0x32.
+bool IsVarcharFamilyLetter(char letter);
 
 }  // namespace qxdbf

@@ -137,6 +137,21 @@ FieldLayout LayoutOf(const FIELD_REC& rec, const TFieldFlag& flags, xBaseVersion
       FieldLayout l = TextLayout(len, ftBytes, len);
       return l;
     }
+    // Visual FoxPro's varchar, varbinary and blob; other versions do not
+    // know these letters.
+    case 'V': {
+      if (!vfp) return FieldLayout{};
+      FieldLayout l = TextLayout(len, flags.BinaryColumn() ? ftVarBytes : ftString, len);
+      if (l.data_type == ftVarBytes) l.data_size = len + 2;
+      return l;
+    }
+    case 'Q': {
+      if (!vfp) return FieldLayout{};
+      FieldLayout l = TextLayout(len, ftVarBytes, len);
+      l.data_size = len + 2;
+      return l;
+    }
+    case 'W': return vfp ? Fixed(4, ftBlob, 4, 0) : FieldLayout{};
     case 'E': return ExtendedLayout(static_cast<TQxDBFType>(rec.ExtendType() & 0x7F), len, lob);
     default: return FieldLayout{};
   }
@@ -199,6 +214,7 @@ std::string CreateVersionError(char letter, xBaseVersion dbf) {
 bool IsMemoField(char letter, TQxDBFType ext, xBaseVersion dbf) {
   switch (letter) {
     case 'M': return true;
+    case 'W': return dbf == xVisualFoxPro;
     case 'P': return dbf == xFoxPro || dbf == xVisualFoxPro;
     case 'G': return dbf == xFoxPro || dbf == xVisualFoxPro || dbf == xBaseV || dbf == xBaseVII;
     case 'B': return dbf == xBaseV || dbf == xBaseVII;

@@ -100,6 +100,9 @@ class FIELD_REC {
   void SetExtendType(uint8_t type) { extend_type_ = type; }
   // For C, 0 and the wide E strings the 16-bit length; else the length byte.
   uint16_t Len() const;
+  // Drops the high byte of a 16-bit length (a writer that kept other data
+  // there); the stored bytes are not changed.
+  void NarrowLength() { len_ = static_cast<uint16_t>(len_ & 0xFF); }
   void SetLen(uint16_t len) { len_ = len; }
   // 0 for the types with a 16-bit length.
   uint8_t Dec() const;

@@ -88,14 +88,14 @@ CreatedTable TableWriter::Write(TQxDBFFieldDefs& defs) {
   return result_;
 }
 
-// Visual FoxPro keeps the NULL state of nullable fields in a hidden last
-// field with one bit per nullable field.
+// Visual FoxPro keeps the NULL state of nullable fields, and whether a
+// varchar or varbinary value is shorter than its field, in a hidden last
+// field with one bit each.
 void TableWriter::AddNullFlagsField(TQxDBFFieldDefs& defs) {
-  int nullable = 0;
-  for (int i = 0; i < defs.Count(); ++i)
-    if (defs[i].FieldFlag().CanStoreNull() && defs[i].Name() != "_NULLFLAGS") ++nullable;
-  if (nullable == 0 || defs.IndexOf("_NULLFLAGS") >= 0) return;
-  TQxDBFFieldDef& def = defs.Add("_NULLFLAGS", '0', static_cast<uint16_t>((nullable + 7) / 8));
+  int bits = 0;
+  for (int i = 0; i < defs.Count(); ++i) bits += NullFlagBitCount(defs[i]);
+  if (bits == 0 || defs.IndexOf("_NULLFLAGS") >= 0) return;
+  TQxDBFFieldDef& def = defs.Add("_NULLFLAGS", '0', static_cast<uint16_t>((bits + 7) / 8));
   def.FieldFlag().SetFieldFlag(0);
   def.FieldFlag().SetSystem(true);
   def.FieldFlag().SetBinaryColumn(true);
@@ -107,10 +107,7 @@ void TableWriter::WriteDescriptors(TQxDBFFieldDefs& defs, int32_t& record_offset
   for (int i = 0; i < defs.Count(); ++i) {
     TQxDBFFieldDef& def = defs[i];
     WriteDescriptor(def, record_offset, count_width);
-    if (version_ == xVisualFoxPro && def.FieldFlag().CanStoreNull()) {
-      def.SetNullBit(null_bits / 8, static_cast<uint8_t>(1u << (null_bits % 8)));
-      ++null_bits;
-    }
+    if (version_ == xVisualFoxPro) AssignNullFlagBits(def, null_bits);
     if (def.field_type() == '0' && def.Name() == "_NULLFLAGS")
       defs.SetNullFlags(def.Offset(), def.Width());
     if (def.Layout().data_type == ftAutoInc) defs.SetAutoIncMark(true);
@@ -141,6 +138,8 @@ void TableWriter::WriteDescriptor(TQxDBFFieldDef& def, int32_t& record_offset, b
   // header_length_ counts the terminator ahead of time; the file position
   // is one less.
   def.SetPlacement(record_offset, header_length_ - 1);
+  if (version_ == xVisualFoxPro && IsVarcharFamilyLetter(letter))
+    header_.SetVersionByte(kVisualFoxProVarcharVersionByte);
 
   if (IsMemoField(letter, ext, version_)) {
     result_.has_memo = true;

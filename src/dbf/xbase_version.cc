@@ -22,7 +22,8 @@ std::optional<VersionPair> VersionFromByte(uint8_t byte, bool has_memo_flag) {
     case 0x04: return VersionPair{xBaseVII, xUnknown};
     case 0x07: return VersionPair{xClipper, xUnknown};
     case 0x30:
-    case 0x31: return VersionPair{xVisualFoxPro, has_memo_flag ? xVisualFoxPro : xUnknown};
+    case 0x31:
+    case 0x32: return VersionPair{xVisualFoxPro, has_memo_flag ? xVisualFoxPro : xUnknown};
     case 0x7B:
     case 0x8B:
     case 0x8E: return VersionPair{xBaseIV, xBaseIV};

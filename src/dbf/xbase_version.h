@@ -35,6 +35,8 @@ std::optional<VersionPair> VersionFromByte(uint8_t byte, bool has_memo_flag);
 
 // The version byte a table of `version` gets at creation.
 uint8_t VersionByteAtCreation(xBaseVersion version, bool has_memo);
+// A Visual FoxPro table holding varchar, varbinary or blob fields.
+constexpr uint8_t kVisualFoxProVarcharVersionByte = 0x32;
 
 // dBase V and VII tables have a 36-byte header extension and 48-byte field
 // descriptors; all others 32-byte descriptors right after the header.
