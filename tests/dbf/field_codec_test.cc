@@ -110,7 +110,9 @@ TEST(NumericField, ReadsPointOrCommaDecimals) {
     double v = -1;
     EXPECT_EQ(t.ReadAs(amount, v), c.has_value) << c.stored;
     EXPECT_EQ(v, c.value) << c.stored;
-    EXPECT_FALSE(t.IsNull(amount)) << c.stored;  // only all blank is NULL
+    // Only padding (blanks, a lone point) is NULL.
+    EXPECT_EQ(t.IsNull(amount), std::string(c.stored).find_first_not_of(" .") == std::string::npos)
+        << c.stored;
   }
 }
 
@@ -166,10 +168,11 @@ TEST(IntegerField, ReadsThePlatformIntegerText) {
     int32_t value;
   };
   const Case cases[] = {
-      {"    42", true, 42},   {"42    ", false, 0}, {"   $2A", true, 42},  {"  0x1F", true, 31},
+      {"    42", true, 42},   {"42    ", true, 42}, {"   $2A", true, 42},  {"  0x1F", true, 31},
       {"  -X10", true, -16},  {"   -42", true, -42}, {"   +42", true, 42},  {"   4 2", false, 0},
       {"      ", false, 0},   {"    0x", false, 0},  {"     -", false, 0},  {"  4.0 ", false, 0},
-      {"   $FG", false, 0},   {"000042", true, 42},
+      {"   $FG", false, 0},   {"000042", true, 42}, {"  42. ", true, 42},
+      {"  4.5 ", false, 0},
   };
   for (const Case& c : cases) {
     CodecTable t;
@@ -269,7 +272,7 @@ TEST(DateField, EveryDayOfFourCenturiesRoundTrips) {
   }
 }
 
-TEST(LogicalField, OnlyUpperCaseTAndFAreValues) {
+TEST(LogicalField, TrueAndFalseInEveryLetterTheWritersUse) {
   struct Case {
     char stored;
     bool has_value;
@@ -277,8 +280,9 @@ TEST(LogicalField, OnlyUpperCaseTAndFAreValues) {
     bool null_test;
   };
   const Case cases[] = {
-      {'T', true, 1, false}, {'F', true, 0, false}, {'t', false, 0, false},
-      {'Y', false, 0, false}, {'?', false, 0, false}, {' ', false, 0, true},
+      {'T', true, 1, false}, {'F', true, 0, false}, {'t', true, 1, false},  {'f', true, 0, false},
+      {'Y', true, 1, false}, {'y', true, 1, false}, {'N', true, 0, false},  {'n', true, 0, false},
+      {'?', false, 0, true}, {' ', false, 0, true}, {'X', false, 0, true},
   };
   for (const Case& c : cases) {
     CodecTable t;
