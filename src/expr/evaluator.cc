@@ -116,7 +116,8 @@ const Value& EvaluateField(Node& node, const EvalContext& ctx) {
   if (out.IsNull()) {
     if (text) out.SetString(std::string(ctx.partial_key ? 0 : static_cast<size_t>(node.size), ctx.fill));
     else if (node.data_type == qxdbf::ftBoolean) out.SetBoolean(false);
-    else if (node.def != nullptr && (node.data_type == qxdbf::ftFloat || node.data_type == qxdbf::ftInteger ||
+    // A prefix key leaves a number out rather than searching for 0.
+    else if (!ctx.partial_key && node.def != nullptr && (node.data_type == qxdbf::ftFloat || node.data_type == qxdbf::ftInteger ||
                                      node.data_type == qxdbf::ftSmallint || node.data_type == qxdbf::ftLargeint ||
                                      node.data_type == qxdbf::ftWord || node.data_type == qxdbf::ftCurrency))
       out.SetFloat(0);
