@@ -143,8 +143,9 @@ const std::string& Folded(const Value& v, bool fold, std::string& scratch) {
 }
 
 bool TextsEqual(Node& node, const Value& a, const Value& b, const EvalContext& ctx) {
+  // With foNoPartialCompare equality is plain: neither patterns nor case.
   const bool no_partial = ctx.options & qxdbf::foNoPartialCompare;
-  const bool fold = ctx.options & qxdbf::foCaseInsensitive;
+  const bool fold = (ctx.options & qxdbf::foCaseInsensitive) && !no_partial;
   const std::string& x = Folded(a, fold, node.scratch_a);
   const std::string& y = Folded(b, fold, node.scratch_b);
   if (no_partial) return x == y;
