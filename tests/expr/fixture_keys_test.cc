@@ -3,29 +3,19 @@
 // expression (read from its header) equals the stored key byte for byte.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <fstream>
-#include <map>
 #include <memory>
-#include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "dbf/smart_dbf.h"
 #include "expr/expr_parser.h"
-#include "test_util.h"
+#include "ntx_fixture.h"
 
 namespace {
 
+using expr_test::LoadNtxKeys;
+using expr_test::NtxKeys;
 using qxexpr::TQxDBFExprParser;
-
-const std::string kFixtures = VELTRIX_NTX_FIXTURES;
-
-// The NTX header as far as the key is concerned.
-constexpr size_t kKeySizeOffset = 14;
-constexpr size_t kKeyExprOffset = 22;
-constexpr size_t kKeyExprLength = 256;
 
 struct FixtureIndex {
   std::string name;
@@ -39,41 +29,9 @@ const std::vector<FixtureIndex> kIndexes = {
     {"grupo", "", true},   {"ativos", "ATIVO", false}, {"leftright", "", false},
 };
 
-struct NtxKeys {
-  std::string expression;
-  int key_size = 0;
-  std::map<int, std::string> by_record;  // record number -> stored key
-  std::set<std::string> keys;
-};
-
-std::string FromHex(const std::string& hex) {
-  std::string bytes;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-  return bytes;
-}
-
-NtxKeys LoadIndex(const std::string& name) {
-  NtxKeys index;
-  const std::vector<uint8_t> header = qxdbf_test::ReadAll(kFixtures + "/" + name + ".ntx");
-  index.key_size = header[kKeySizeOffset] | header[kKeySizeOffset + 1] << 8;
-  const char* text = reinterpret_cast<const char*>(header.data() + kKeyExprOffset);
-  index.expression.assign(text, ::strnlen(text, kKeyExprLength));
-  std::ifstream keys(kFixtures + "/" + name + ".keys");
-  std::string line;
-  while (std::getline(keys, line)) {
-    std::istringstream fields(line);
-    std::string recno, hex;
-    std::getline(fields, recno, '\t');
-    std::getline(fields, hex, '\t');
-    index.by_record[std::stoi(recno)] = FromHex(hex);
-    index.keys.insert(FromHex(hex));
-  }
-  return index;
-}
-
 TEST(FixtureKeys, EveryRecordGivesTheStoredKeyOfEveryIndex) {
   qxdbf::TQxDBFNTX table;
-  table.SetDBFFileName(kFixtures + "/produtos.dbf");
+  table.SetDBFFileName(std::string(expr_test::kNtxFixtures) + "/produtos.dbf");
   table.AccessMode().SetAccessMode(0x40);
   table.Open();
 
@@ -84,7 +42,7 @@ TEST(FixtureKeys, EveryRecordGivesTheStoredKeyOfEveryIndex) {
   };
   std::vector<Check> checks;
   for (const FixtureIndex& fixture : kIndexes) {
-    Check check{fixture, LoadIndex(fixture.name), std::make_unique<TQxDBFExprParser>(table), nullptr};
+    Check check{fixture, LoadNtxKeys(fixture.name), std::make_unique<TQxDBFExprParser>(table), nullptr};
     ASSERT_FALSE(check.stored.by_record.empty()) << fixture.name;
     check.key->CompileAsKey(check.stored.expression);
     if (!fixture.for_condition.empty()) {
