@@ -54,9 +54,12 @@ int CompareValues(const Value& a, const Value& b) {
   return Sign(x - y);
 }
 
+// Branch-free, so that the loop over a record's texts vectorises.
 void AsciiUpper(std::string& text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (char& c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    c = static_cast<char>(u - ((static_cast<unsigned char>(u - 'a') < 26) << 5));
+  }
 }
 
 void AsciiLower(std::string& text) {
