@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "dbf/code_page.h"
 #include "dbf/dataset.h"
 #include "dbf/decimal_text.h"
 #include "dbf/engine_util.h"
@@ -107,8 +108,15 @@ void ReadGivenValue(Node& node, const EvalContext& ctx, Value& out) {
 
 const Value& EvaluateField(Node& node, const EvalContext& ctx) {
   Value& out = node.value;
-  if (ctx.values != nullptr) ReadGivenValue(node, ctx, out);
-  else ReadStoredValue(node, out);
+  if (ctx.values != nullptr) {
+    ReadGivenValue(node, ctx, out);
+  } else {
+    ReadStoredValue(node, out);
+    // Keys hold the stored bytes, as other programs' indexes do; filters
+    // compare the text as the callers see it.
+    if (node.oem_text && !ctx.key_mode && out.type == ValueType::kString)
+      qxdbf::OemToAnsiBuffer(reinterpret_cast<uint8_t*>(out.text.data()), out.text.size());
+  }
   out.width = node.width;
   out.decimals = node.decimals;
   if (!ctx.key_mode) return out;

@@ -66,6 +66,7 @@ struct Node {
   qxdbf::TField* field = nullptr;                 // field references
   const qxdbf::TQxDBFFieldDef* def = nullptr;
   bool star_pattern = false;  // a text constant that ended with "*" before sizing
+  bool oem_text = false;      // a text field of a table stored in OEM: filters read it as ANSI
 
   Value value;                        // constants: the value; others: the last result
   std::vector<uint8_t> field_buffer;  // field references: the value buffer

@@ -6,6 +6,7 @@
 #include "dbf/decimal_text.h"
 #include "dbf/field.h"
 #include "dbf/field_def.h"
+#include "dbf/smart_dbf.h"
 #include "expr/expr_error.h"
 #include "expr/functions.h"
 
@@ -263,6 +264,8 @@ std::unique_ptr<Node> Parser::FieldReference(const Token& name) {
   node->def = static_cast<const qxdbf::TQxDBFFieldDef*>(field->Tag());
   node->width = node->def != nullptr ? node->def->len() : field->Size();
   node->decimals = node->def != nullptr ? node->def->dec() : 0;
+  if (const auto* smart = dynamic_cast<const qxdbf::TQxSmartDBF*>(&table_))
+    node->oem_text = smart->OEM() && IsTextType(node->data_type);
   if (IsTextType(node->data_type)) node->size = field->Size();
   else if (IsDateType(node->data_type)) node->size = node->data_type == qxdbf::ftDateTime ? 14 : 8;
   else node->size = node->width;

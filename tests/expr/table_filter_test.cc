@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dbf/errors.h"
+#include "expr/expr_parser.h"
 #include "expr/table_filter.h"
 #include "expr_test_table.h"
 
@@ -169,6 +170,25 @@ TEST_F(TableFilter, WithoutARegisteredCompilerAFilterIsAClearError) {
   }
   EXPECT_FALSE(table().Filtered());
   qxexpr::RegisterTableFilters();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TableFilterOem, FiltersSeeAnsiTextWhileKeysKeepTheStoredBytes) {
+  qxexpr::RegisterTableFilters();
+  SmallTable small({{"\x80" "A", "1.00", "", "T"}, {"CA", "2.00", "", "T"}});  // 0x80: C cedilla in OEM
+  qxdbf::TQxDBFNTX& table = small.table();
+  table.Close();
+  table.SetOEM(true);
+  table.SetFilter("NAME = '\xC7*'");  // C cedilla in ANSI
+  table.SetFiltered(true);
+  table.Open();
+  EXPECT_EQ(Walk(table), std::vector<int>{1});
+  qxexpr::TQxDBFExprParser key(table);
+  key.CompileAsKey("NAME");
+  EXPECT_EQ(key.KeyText(), "\x80" "A    ");
 }
 
 }  // namespace
