@@ -64,13 +64,20 @@ bool HandAccepts(qxdbf::TField& quant, qxdbf::TField& nome, bool prefix, std::st
   return upper.compare(0, end == std::string::npos ? 0 : end + 1, "CAFE") == 0;
 }
 
-WalkResult Walk(const std::string& path, Mode mode, bool prefix) {
+// The filters of the expression rows.
+const char* const kWholeName = "QUANT > 0 .AND. UPPER(NOME) = 'CAFE'";
+const char* const kPrefix = "QUANT > 0 .AND. UPPER(NOME) = 'CAFE*'";
+// A filter that costs nothing to evaluate: the engine's own cost of
+// filtering (the fetch through the filter buffer, the acceptance test).
+const char* const kConstant = ".T.";
+
+WalkResult Walk(const std::string& path, Mode mode, bool prefix, const char* text = nullptr) {
   qxdbf::TQxDBFNTX table;
   table.SetDBFFileName(path);
   table.AccessMode().SetAccessMode(kReadSharedMode);
   std::string upper;
   if (mode == Mode::kExpression) {
-    table.SetFilter(prefix ? "QUANT > 0 .AND. UPPER(NOME) = 'CAFE*'" : "QUANT > 0 .AND. UPPER(NOME) = 'CAFE'");
+    table.SetFilter(text != nullptr ? text : (prefix ? kPrefix : kWholeName));
     table.SetFiltered(true);
   }
   table.Open();
@@ -90,10 +97,10 @@ WalkResult Walk(const std::string& path, Mode mode, bool prefix) {
   return result;
 }
 
-WalkResult Best(const std::string& path, Mode mode, bool prefix) {
+WalkResult Best(const std::string& path, Mode mode, bool prefix, const char* text = nullptr) {
   WalkResult best;
   for (int run = 0; run < kRuns; ++run) {
-    const WalkResult r = Walk(path, mode, prefix);
+    const WalkResult r = Walk(path, mode, prefix, text);
     if (r.seconds < best.seconds) best = r;
   }
   return best;
@@ -114,6 +121,7 @@ int Run(int argc, char** argv) {
   Walk(path, Mode::kNone, false);  // warm the page cache
 
   const WalkResult none = Best(path, Mode::kNone, false);
+  const WalkResult constant = Best(path, Mode::kExpression, false, kConstant);
   const WalkResult expression = Best(path, Mode::kExpression, false);
   const WalkResult hand = Best(path, Mode::kHand, false);
   const WalkResult expression_prefix = Best(path, Mode::kExpression, true);
@@ -125,9 +133,10 @@ int Run(int argc, char** argv) {
   std::printf("filter_bench: %s records, best of %d walks; ratios against the unfiltered walk\n",
               Grouped(static_cast<double>(records)).c_str(), kRuns);
   Row("no filter", none, none, records);
-  Row("QUANT > 0 .AND. UPPER(NOME) = 'CAFE'", expression, none, records);
+  Row("filter .T. (the cost of filtering itself)", constant, none, records);
+  Row(kWholeName, expression, none, records);
   Row("  the same as a C++ predicate", hand, none, records);
-  Row("QUANT > 0 .AND. UPPER(NOME) = 'CAFE*'", expression_prefix, none, records);
+  Row(kPrefix, expression_prefix, none, records);
   Row("  the same as a C++ predicate", hand_prefix, none, records);
   return 0;
 }
