@@ -93,8 +93,10 @@ void ReadGivenValue(Node& node, const EvalContext& ctx, Value& out) {
       out.type = ValueType::kLargeInt;
       return;
     }
-    case qxdbf::ftSmallint: case qxdbf::ftInteger: case qxdbf::ftWord: case qxdbf::ftAutoInc:
-      return out.SetInteger(std::llround(std::clamp(AsDouble(given), -9e18, 9e18)));
+    case qxdbf::ftSmallint: case qxdbf::ftInteger: case qxdbf::ftWord: case qxdbf::ftAutoInc: {
+      const double d = AsDouble(given);
+      return out.SetInteger(std::isnan(d) ? 0 : std::llround(std::clamp(d, -9e18, 9e18)));
+    }
     case qxdbf::ftDate: case qxdbf::ftTime: case qxdbf::ftDateTime: {
       double day = 0;
       if (given.IsText() && !ParseDateText(given.text, day)) return out.SetNull();

@@ -192,7 +192,8 @@ void DescendCall(Node& call, const EvalContext& ctx) {
     out.width = 13;
     out.decimals = 2;
   } else if (x.IsDateKind()) {
-    out.SetInteger(kDescendDateBase - static_cast<int64_t>(std::floor(std::clamp(x.number, -1e7, 1e7))));
+    const double day = std::isfinite(x.number) ? std::floor(std::clamp(x.number, -1e7, 1e7)) : 0;
+    out.SetInteger(kDescendDateBase - static_cast<int64_t>(day));
     out.width = 10;
   } else if (x.type == ValueType::kBoolean) {
     out.SetBoolean(!x.boolean);

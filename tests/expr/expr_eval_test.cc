@@ -63,6 +63,8 @@ TEST_F(KeyTexts, TableOfCases) {
       {1, "DESCEND(D)", "0002780263", 10, 0},
       {3, "DESCEND(D)", "0005231808", 10, 0},
       {1, "DESCEND(X)", Negated("0000000012.50"), 13, 2},
+      {1, "DESCEND(D + (1E308 * 10 - 1E308 * 10))", "0002816789", 10, 0},  // a date that is no number
+      {1, "STR(1E308 * 10, 4)", "****"},
       {1, "DESCEND('AB')", std::string{static_cast<char>(191), static_cast<char>(190)}},
       {1, "DESCEND(FLAG)", "F"},
       {1, "STR(3.14159, 6, 2)", "  3.14"},
