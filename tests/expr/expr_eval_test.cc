@@ -199,3 +199,19 @@ TEST_F(KeyTexts, EvaluationReusesItsTexts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ExprAssign, TheValueIsStoredInTheNamedField) {
+  SmallTable small({{"ABC", "12.50", "20000101", "T"}});
+  qxdbf::TQxDBFNTX& table = small.table();
+  TQxDBFExprParser parser(table);
+  parser.CompileAsFilter("X * 2 + 1", 0, "X", qxexpr::kModeFunctions | qxexpr::kModeAssign);
+  table.Edit();
+  EXPECT_DOUBLE_EQ(qxexpr::AsDouble(parser.Evaluate()), 26);
+  table.Post();
+  table.Refresh();
+  EXPECT_DOUBLE_EQ(table.FieldByName("X").AsFloat(), 26);
+}
+
+}  // namespace
