@@ -66,7 +66,7 @@ class Parser {
   void Leave() { --nesting_; }
 
   qxdbf::TDataSet& table_;
-  const std::string& text_;
+  std::string text_;  // a copy: the lexer reads it while the caller's may be gone
   Lexer lexer_;
   Token token_;
   int mode_bits_;
