@@ -2,7 +2,9 @@
 // evaluator, as filters and as index keys, against a small real table.
 //
 // Input: byte 0 chooses the use (bit 0: key rather than filter; bits 1-2:
-// the filter options; bit 3: partial key); the rest is the expression text.
+// the filter options; bit 3: partial key; bit 4: a filter assigned to the
+// field X, whose evaluation outside an edit is refused); the rest is the
+// expression text.
 // Expected failures are the engine's errors; anything else (a crash, a
 // sanitizer report, another exception) is a finding.
 #include <unistd.h>
@@ -76,7 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       parser.CompileAsKey(text);
       parser.SetPartialKey(use & 8);
     } else {
-      parser.CompileAsFilter(text, static_cast<qxdbf::TFilterOptions>((use >> 1) & 3));
+      const int mode = qxexpr::kModeFunctions | ((use & 16) ? qxexpr::kModeAssign : 0);
+      parser.CompileAsFilter(text, static_cast<qxdbf::TFilterOptions>((use >> 1) & 3), "X", mode);
     }
     for (table.First(); !table.Eof(); table.Next()) {
       if (use & 1) {
