@@ -14,5 +14,7 @@ int SetCommand(const std::vector<std::string>& args);
 // Writes (deleted true) or clears the deletion mark of one record.
 int MarkCommand(const std::vector<std::string>& args, bool deleted);
 int LockCommand(const std::vector<std::string>& args);
+// The value or key text of an expression, record by record.
+int EvalCommand(const std::vector<std::string>& args);
 
 }  // namespace qxdbf_cli

@@ -1,4 +1,5 @@
-// qxdbf dump FILE [--deleted] [--oem]: the records as CSV.
+// qxdbf dump FILE [--deleted] [--oem] [--filter EXPR [--nocase] [--no-partial]]:
+// the records as CSV.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -48,20 +49,29 @@ std::string CellText(TField& field) {
 int DumpCommand(const std::vector<std::string>& args) {
   std::string path;
   bool with_deleted = false, oem = false;
-  for (const auto& arg : args) {
-    if (arg == "--deleted") {
+  std::string filter;
+  qxdbf::TFilterOptions filter_options = 0;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--filter" && i + 1 < args.size()) {
+      filter = args[++i];
+    } else if (arg == "--nocase") {
+      filter_options |= qxdbf::foCaseInsensitive;
+    } else if (arg == "--no-partial") {
+      filter_options |= qxdbf::foNoPartialCompare;
+    } else if (arg == "--deleted") {
       with_deleted = true;
     } else if (arg == "--oem") {
       oem = true;
     } else if (path.empty() && arg.rfind("--", 0) != 0) {
       path = arg;
     } else {
-      std::fprintf(stderr, "usage: qxdbf dump FILE [--deleted] [--oem]\n");
+      std::fprintf(stderr, "usage: qxdbf dump FILE [--deleted] [--oem] [--filter EXPR [--nocase] [--no-partial]]\n");
       return 2;
     }
   }
   if (path.empty()) {
-    std::fprintf(stderr, "usage: qxdbf dump FILE [--deleted] [--oem]\n");
+    std::fprintf(stderr, "usage: qxdbf dump FILE [--deleted] [--oem] [--filter EXPR [--nocase] [--no-partial]]\n");
     return 2;
   }
   qxdbf::TQxDBFNTX table;
@@ -69,6 +79,9 @@ int DumpCommand(const std::vector<std::string>& args) {
   table.AccessMode().SetAccessMode(0x40);  // read, shared with everybody
   table.SetOEM(oem);
   table.SetSetDeleted(!with_deleted);
+  table.SetFilter(filter);
+  table.SetFilterOptions(filter_options);
+  table.SetFiltered(!filter.empty());
   table.Open();
 
   std::string line;

@@ -5,20 +5,25 @@
 #include <vector>
 
 #include "cli/cli_commands.h"
+#include "expr/table_filter.h"
 
 namespace {
 
 void Usage() {
   std::fprintf(stderr,
                "usage: qxdbf info FILE\n"
-               "       qxdbf dump FILE [--deleted] [--oem]\n"
+               "       qxdbf dump FILE [--deleted] [--oem] [--filter EXPR [--nocase] [--no-partial]]\n"
+               "       qxdbf eval FILE EXPR [--key] [--recno N]\n"
                "       qxdbf append FILE FIELD=VALUE...\n"
                "       qxdbf set FILE RECNO FIELD=VALUE...\n"
                "       qxdbf delete FILE RECNO\n"
                "       qxdbf recall FILE RECNO\n"
                "       qxdbf lock FILE (--file | --header | --record N | --exclusive) --seconds S\n"
                "  info   header, record count and field descriptors of a table\n"
-               "  dump   the records as CSV (deleted ones only with --deleted)\n"
+               "  dump   the records as CSV (deleted ones only with --deleted; with --filter\n"
+               "         only those the expression accepts)\n"
+               "  eval   the value of an expression for every record (or record N); with\n"
+               "         --key the key text an index stores, between quotes\n"
                "  append, set, delete, recall   change records beside other programs\n"
                "  lock   hold one lock (or the file opened exclusively) for S seconds, then release it\n"
                "Values are given as dump prints them; writes use a shared open and\n"
@@ -34,7 +39,9 @@ int main(int argc, char** argv) {
   }
   const std::string command = argv[1];
   const std::vector<std::string> args(argv + 2, argv + argc);
+  qxexpr::RegisterTableFilters();
   try {
+    if (command == "eval") return qxdbf_cli::EvalCommand(args);
     if (command == "info") return qxdbf_cli::InfoCommand(args);
     if (command == "dump") return qxdbf_cli::DumpCommand(args);
     if (command == "append") return qxdbf_cli::AppendCommand(args);

@@ -94,6 +94,22 @@ bool ParseDecimalText(const char* text, size_t n, double& value) {
   while (i < n && text[i] == ' ') ++i;
   if (i != n) return false;
 
+  // The common field text (no exponent, at most 15 digits) is exact as a
+  // whole number of units of its last digit, and so is the power of ten it
+  // is divided by: one correctly rounded division gives the nearest double,
+  // as from_chars would, at a fraction of its cost on a table scan.
+  if (exponent_pos == mantissa_end && digits <= 15) {
+    static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    uint64_t units = 0;
+    for (size_t k = mantissa_pos; k < mantissa_end; ++k)
+      if (k != separator_pos) units = units * 10 + static_cast<uint64_t>(text[k] - '0');
+    const size_t decimals = separator_pos == n ? 0 : mantissa_end - separator_pos - 1;
+    const double magnitude = static_cast<double>(units) / kPowersOfTen[decimals];
+    value = negative ? -magnitude : magnitude;
+    return true;
+  }
+
   // from_chars reads "." only and takes no "+"; a "," is swapped for "."
   // in a copy, which stays on the stack for any field width.
   const char* first = negative ? text + sign_pos : text + mantissa_pos;

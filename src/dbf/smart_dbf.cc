@@ -51,11 +51,46 @@ void TQxSmartDBF::SetFiltered(bool value) {
     return;
   }
   CheckBrowseMode();
-  if (value && !Filter().empty())
-    throw EQxDBFError("TQxSmartDBF.SetFiltered: filter expressions are not available; use OnFilterRecord");
+  if (value && !compiled_filter_) compiled_filter_ = CompileFilter(Filter(), filter_options_);
+  if (!value) compiled_filter_.reset();
   if (value == Filtered()) return;
   TDataSet::SetFiltered(value);
   Refresh();
+}
+
+void TQxSmartDBF::SetFilter(const std::string& filter) {
+  if (Active() && Filtered()) {
+    ChangeFilter(filter, filter_options_);
+    return;
+  }
+  TDataSet::SetFilter(filter);
+}
+
+void TQxSmartDBF::SetFilterOptions(TFilterOptions options) {
+  if (Active() && Filtered()) {
+    ChangeFilter(Filter(), options);
+    return;
+  }
+  filter_options_ = options;
+}
+
+void TQxSmartDBF::ChangeFilter(const std::string& text, TFilterOptions options) {
+  CheckBrowseMode();
+  // Compiled first, so that a bad text changes nothing.
+  std::unique_ptr<TRecordFilter> compiled = CompileFilter(text, options);
+  TDataSet::SetFilter(text);
+  filter_options_ = options;
+  compiled_filter_ = std::move(compiled);
+  Refresh();
+}
+
+std::unique_ptr<TRecordFilter> TQxSmartDBF::CompileFilter(const std::string& text,
+                                                          TFilterOptions options) {
+  if (text.empty()) return nullptr;
+  const TFilterCompiler& compiler = RegisteredFilterCompiler();
+  if (!compiler)
+    throw EQxDBFError("TQxSmartDBF.SetFiltered: no filter expression compiler is registered");
+  return compiler(*this, text, options);
 }
 
 void TQxSmartDBF::SetCreateNow(bool value) {
@@ -90,8 +125,7 @@ void TQxSmartDBF::InternalOpen() {
   filter_buffer_ = TrackedBuffer(this, "TQxSmartDBF", RecBufSize());
   key_buffer_ = TrackedBuffer(this, "TQxSmartDBF", RecBufSize());
   crypt_buffer_ = TrackedBuffer(this, "TQxSmartDBF", RecBufSize());
-  if (Filtered() && !Filter().empty())
-    throw EQxDBFError("TQxSmartDBF.InternalOpen: filter expressions are not available; use OnFilterRecord");
+  if (Filtered()) compiled_filter_ = CompileFilter(Filter(), filter_options_);
   window_.AtBof = true;
 }
 
@@ -116,6 +150,8 @@ void TQxSmartDBF::InternalInitFieldDefs() {
 }
 
 void TQxSmartDBF::FreeOpenState() {
+  // The compiled filter holds the open's field objects.
+  compiled_filter_.reset();
   window_.Free();
   blank_buffer_.Reset();
   filter_buffer_.Reset();

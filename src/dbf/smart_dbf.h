@@ -25,6 +25,7 @@
 #include "dbf/mem_mgr.h"
 #include "dbf/proxy_stream.h"
 #include "dbf/read_window.h"
+#include "dbf/record_filter.h"
 
 namespace qxdbf {
 
@@ -81,7 +82,16 @@ class TQxSmartDBF : public TDataSet {
   bool CreateNow() const { return create_now_; }
   // Setting it true creates the table file.
   void SetCreateNow(bool value);
+  // Switching on with a non-empty Filter compiles it (through the
+  // registered filter compiler) while the table is open; a text that does
+  // not compile raises and leaves Filtered as it was.
   void SetFiltered(bool value) override;
+  // While open and filtered, a new text or new options are compiled at
+  // once (a bad one raises and keeps the previous filter) and the dataset
+  // is refreshed.
+  void SetFilter(const std::string& filter) override;
+  TFilterOptions FilterOptions() const { return filter_options_; }
+  void SetFilterOptions(TFilterOptions options);
 
   // Streams lent by the caller for pstOuterStream storage.
   void SetOuterStream(TStream* stream) { outer_stream_ = stream; }
@@ -198,6 +208,11 @@ class TQxSmartDBF : public TDataSet {
   TGetResult FetchAcceptable(uint8_t* buffer, TGetMode mode);
   void CopySlot(uint8_t* buffer);
   void FreeOpenState();
+  // The compiled form of Filter with the current options, or none for an
+  // empty text. Raises when no compiler is registered or the text is bad.
+  std::unique_ptr<TRecordFilter> CompileFilter(const std::string& text, TFilterOptions options);
+  // Installs a new text or options while open and filtered.
+  void ChangeFilter(const std::string& text, TFilterOptions options);
   int32_t RecNoOf(const uint8_t* buffer) const;
   bool NoLockMode() const;
   // Attempts `attempt` up to WaitBusyRes times, a millisecond apart.
@@ -229,6 +244,8 @@ class TQxSmartDBF : public TDataSet {
   bool trim_in_locate_ = false;
   bool create_now_ = false;
   std::string index_name_;
+  TFilterOptions filter_options_ = 0;
+  std::unique_ptr<TRecordFilter> compiled_filter_;  // Filter while open and filtered
 
   int32_t record_size_ = 0;
   TrackedBuffer blank_buffer_;   // blank record of end-of-data results and SetRecNo probes

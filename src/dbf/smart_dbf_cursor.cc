@@ -128,6 +128,7 @@ bool TQxSmartDBF::IsRecordAccepted() {
   bool accept = true;
   if (Filtered()) {
     if (OnFilterRecord) OnFilterRecord(*this, accept);
+    if (accept && compiled_filter_) accept = compiled_filter_->Accepts();
     if (set_deleted_) accept = accept && !Deleted();
   } else if (set_deleted_) {
     accept = !Deleted();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -30,6 +32,31 @@ TEST(ParseDecimalText, FindsTheNearestDouble) {
     double v = -7;
     ASSERT_TRUE(ParseDecimalText(c.text, std::strlen(c.text), v)) << c.text;
     EXPECT_EQ(v, c.value) << c.text;
+  }
+}
+
+// Field texts of up to 15 digits take a shorter path than longer ones; both
+// must give the double strtod gives for every width and decimal count.
+TEST(ParseDecimalText, ShortTextsGiveTheNearestDoubleToo) {
+  uint64_t state = 12345;
+  for (int i = 0; i < 200000; ++i) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    const int digits = 1 + static_cast<int>((state >> 33) % 17);
+    const int decimals = static_cast<int>((state >> 20) % (digits + 1));
+    std::string text = (state & 1) ? "-" : "";
+    uint64_t mix = state;
+    for (int d = 0; d < digits; ++d) {
+      if (d == digits - decimals && decimals > 0) text += d == 0 ? "0." : ".";
+      text += static_cast<char>('0' + (mix % 10));
+      mix = mix / 10 + (mix % 7) * 1000003ULL;
+    }
+    double parsed = 0;
+    ASSERT_TRUE(ParseDecimalText(text.c_str(), text.size(), parsed)) << text;
+    ASSERT_EQ(parsed, std::strtod(text.c_str(), nullptr)) << text;
+    std::string comma = text;
+    if (const size_t dot = comma.find('.'); dot != std::string::npos) comma[dot] = ',';
+    ASSERT_TRUE(ParseDecimalText(comma.c_str(), comma.size(), parsed)) << comma;
+    ASSERT_EQ(parsed, std::strtod(text.c_str(), nullptr)) << comma;
   }
 }
 

@@ -1,0 +1,23 @@
+// The NTX fixtures another program wrote (tests/fixtures/ntx): each index's
+// key expression, read from its header, and its stored keys.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+
+namespace expr_test {
+
+extern const char* const kNtxFixtures;  // the fixture folder
+
+struct NtxKeys {
+  std::string expression;  // key expression from the header
+  int key_size = 0;        // key size from the header
+  std::map<int, std::string> by_record;  // record number -> stored key
+  std::set<std::string> keys;
+};
+
+// Reads `name`.ntx's header and `name`.keys.
+NtxKeys LoadNtxKeys(const std::string& name);
+
+}  // namespace expr_test

@@ -1,0 +1,83 @@
+// qxdbf eval and dump --filter, run as the administrator runs them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "expr_test_table.h"
+#include "ntx_fixture.h"
+#include "test_util.h"
+
+namespace {
+
+using qxdbf_test::ChildProcess;
+
+std::vector<std::string> Output(const std::vector<std::string>& args, int& status) {
+  std::vector<std::string> argv = {qxdbf_test::CliProgram()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  ChildProcess child(argv);
+  std::vector<std::string> lines;
+  for (std::string line = child.ReadLine(); !line.empty(); line = child.ReadLine()) lines.push_back(line);
+  status = child.Wait();
+  return lines;
+}
+
+TEST(QxdbfEval, KeysEqualTheStoredKeysOfAnotherProgramsIndexes) {
+  const std::string table = std::string(expr_test::kNtxFixtures) + "/produtos.dbf";
+  for (const char* name : {"codigo", "nome", "preco", "quant", "grpnome", "data", "ddata", "leftright"}) {
+    const expr_test::NtxKeys stored = expr_test::LoadNtxKeys(name);
+    int status = -1;
+    const std::vector<std::string> lines = Output({"eval", table, stored.expression, "--key"}, status);
+    ASSERT_EQ(status, 0) << name;
+    ASSERT_EQ(lines.size(), stored.by_record.size()) << name;
+    for (const std::string& line : lines) {
+      const size_t tab = line.find('\t');
+      const int recno = std::stoi(line.substr(0, tab));
+      EXPECT_EQ(line.substr(tab + 1), "\"" + stored.by_record.at(recno) + "\"") << name << " record " << recno;
+    }
+  }
+}
+
+TEST(QxdbfEval, ValuesOfOneRecordAndErrors) {
+  expr_test::SmallTable small({{"ABC", "12.50", "20000101", "T"}, {"AB", "-1.50", "", "F"}});
+  const std::string path = small.table().DBFFileName();
+  small.table().Close();
+  int status = -1;
+  EXPECT_EQ(Output({"eval", path, "X * 2", "--recno", "2"}, status), std::vector<std::string>{"2\t-3.00"});
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(Output({"eval", path, "D"}, status), (std::vector<std::string>{"1\t2000-01-01", "2\tNULL"}));
+  EXPECT_EQ(Output({"eval", path, "DTOS(D)", "--key"}, status),
+            (std::vector<std::string>{"1\t\"20000101\"", "2\t\"        \""}));
+  Output({"eval", path, "NAME ="}, status);
+  EXPECT_EQ(status, 1);
+  Output({"eval", path, "NAME", "--recno", "9"}, status);
+  EXPECT_EQ(status, 1);
+}
+
+TEST(QxdbfEval, DumpPrintsOnlyTheRecordsTheFilterAccepts) {
+  expr_test::SmallTable small({{"ABC", "1.00", "", "T"}, {"AB", "2.00", "", "F"}, {"abc", "3.00", "", "T"}});
+  const std::string path = small.table().DBFFileName();
+  small.table().Close();
+  struct Case {
+    std::vector<std::string> options;
+    std::vector<std::string> names;
+  };
+  const std::vector<Case> cases = {
+      {{"--filter", "NAME = 'AB*'"}, {"ABC", "AB"}},
+      {{"--filter", "NAME = 'AB*'", "--nocase"}, {"ABC", "AB", "abc"}},
+      {{"--filter", "NAME = 'AB*'", "--no-partial"}, {}},
+      {{"--filter", "X > 1 .AND. FLAG"}, {"abc"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"dump", path};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    int status = -1;
+    const std::vector<std::string> lines = Output(args, status);
+    EXPECT_EQ(status, 0);
+    std::vector<std::string> names;
+    for (size_t i = 1; i < lines.size(); ++i) names.push_back(lines[i].substr(0, lines[i].find(',')));
+    EXPECT_EQ(names, c.names) << c.options[1];
+  }
+}
+
+}  // namespace
