@@ -42,7 +42,7 @@ int InfoCommand(const std::vector<std::string>& args) {
   file.Proxy().AccessMode().SetAccessMode(0x40);
   file.Proxy().Open();
   if (!file.Proxy().IsOpen())
-    throw qxdbf::EQxDBFIoError("TQxSmartDBF.InternalOpen: Open error \"" + args[0] + "\"");
+    throw qxdbf::EQxDBFIoError(qxdbf::OpenErrorMessage(args[0], file.Proxy().LastErrorText()));
   file.ReadHeader();
   file.ReadFieldDescriptors();
 

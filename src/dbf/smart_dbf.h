@@ -166,6 +166,8 @@ class TQxSmartDBF : public TDataSet {
   int GetRecNo() override;
   void SetRecNoHook(int recno) override;
   int GetRecordCount() override;
+  // Keeps the record image the edit starts from, to post only what changes.
+  void InternalEdit() override;
   void InternalPost() override;
   void InternalDelete() override;
   // Appends `buffer` as the new last record (always at the end).
@@ -203,6 +205,14 @@ class TQxSmartDBF : public TDataSet {
   // Attempts `attempt` up to WaitBusyRes times, a millisecond apart.
   bool AttemptLoop(const std::function<bool()>& attempt) const;
   void WriteRecord(int32_t recno, const uint8_t* record);
+  // Reads record `recno` from the file into `record`; raises on failure.
+  void ReadRecordImage(int32_t recno, uint8_t* record);
+  // Writes the deletion flag byte of record `recno` alone.
+  void WriteDeletionFlag(int32_t recno, uint8_t flag);
+  // The close's writes: the date of last update after record writes made
+  // under record locks only, under the header lock, and the end-of-file
+  // marker when the table is held exclusively.
+  void FinishWrites();
   void FillAutoIncrements(uint8_t* buffer);
   void PostEdit();
   [[noreturn]] void RaiseWriteError();
@@ -238,6 +248,8 @@ class TQxSmartDBF : public TDataSet {
   uint8_t* sync_record_ = nullptr;  // temporary active record of SyncToAcceptable
   bool probing_ = false;            // SetRecNo reads its probe into blank_buffer_
   bool filling_auto_inc_ = false;   // the append writes "+" fields
+  bool date_pending_ = false;       // records written since the header's date was set
+  std::vector<uint8_t> edit_start_; // record image when the edit began
   CodecContext codec_;              // field codec settings of the open table
 };
 
