@@ -87,6 +87,19 @@ std::string FormatTime(int64_t ms) {
   return buf;
 }
 
+// HH:MM:SS, as FormatTime writes it, with optional milliseconds (.mmm).
+bool ParseTime(const std::string& text, int64_t& ms) {
+  const std::string t = Trim(text);
+  int h = 0, m = 0, sec = 0, milli = 0;
+  char tail = 0;
+  const bool ok = (t.size() == 8 && std::sscanf(t.c_str(), "%2d:%2d:%2d%c", &h, &m, &sec, &tail) == 3) ||
+                  (t.size() == 12 && t[8] == '.' &&
+                   std::sscanf(t.c_str(), "%2d:%2d:%2d.%3d%c", &h, &m, &sec, &milli, &tail) == 4);
+  if (!ok || h < 0 || h > 23 || m < 0 || m > 59 || sec < 0 || sec > 59 || milli < 0) return false;
+  ms = ((h * 60LL + m) * 60 + sec) * 1000 + milli;
+  return true;
+}
+
 // YYYY-MM-DD, YYYYMMDD or DD/MM/YYYY, as a day number from 1 January 1.
 bool ParseDate(const std::string& text, int32_t& day_number) {
   const std::string t = Trim(text);
@@ -311,10 +324,30 @@ void TField::SetAsString(const std::string& value) {
         ConversionError(t, "Boolean");
       return;
     }
-    case ftDate: case ftDateTime: {
+    case ftDate: {
       int32_t day = 0;
       if (!ParseDate(value, day)) ConversionError(Trim(value), "date");
       SetAsDateTime(day - kDayOfOrigin);
+      return;
+    }
+    case ftDateTime: {
+      // A date, or a date and a time as AsString writes them.
+      const std::string t = Trim(value);
+      const size_t gap = t.find_first_of(" T");
+      int32_t day = 0;
+      int64_t ms = 0;
+      if (!ParseDate(t.substr(0, gap), day) ||
+          (gap != std::string::npos && !ParseTime(t.substr(gap + 1), ms)))
+        ConversionError(t, "date-time");
+      const double stored = static_cast<double>(day) * kMsPerDay + static_cast<double>(ms);
+      SetData(&stored);
+      return;
+    }
+    case ftTime: {
+      int64_t ms = 0;
+      if (!ParseTime(value, ms)) ConversionError(Trim(value), "time");
+      const auto stored = static_cast<int32_t>(ms);
+      SetData(&stored);
       return;
     }
     case ftCurrency: {
