@@ -5,8 +5,10 @@
 //
 //   legacy_writer_child append FILE COUNT
 //       appends COUNT records under the header lock, each a live record
-//       whose bytes after the flag hold its sequence number right-aligned,
-//       followed by 0x1A, and raises the header's count
+//       whose bytes after the flag hold its sequence number right-aligned;
+//       writes the record, then the 0x1A after it, then the header's count
+//   legacy_writer_child append-bare FILE COUNT
+//       the same without the 0x1A, as some writers leave it out
 //   legacy_writer_child increment FILE RECNO OFFSET WIDTH COUNT
 //       COUNT times: locks record RECNO, reads it, adds 1 to the number in
 //       bytes [OFFSET, OFFSET + WIDTH) of the record and writes it back
@@ -50,7 +52,7 @@ bool ReadLayout(int fd, Layout* layout) {
   return layout->record_length > 0;
 }
 
-bool AppendOne(int fd, const Layout& layout, int sequence) {
+bool AppendOne(int fd, const Layout& layout, int sequence, bool marker_after) {
   if (!SetLock(fd, kClipperLockBase, F_WRLCK)) return false;
   struct stat st;
   if (::fstat(fd, &st) != 0) return false;
@@ -58,16 +60,17 @@ bool AppendOne(int fd, const Layout& layout, int sequence) {
       st.st_size > layout.header_length ? (st.st_size - layout.header_length) / layout.record_length : 0;
   const uint32_t recno = count + 1;
   if (!SetLock(fd, kClipperLockBase + recno, F_WRLCK)) return false;
-  std::vector<uint8_t> record(layout.record_length + 1, ' ');
+  std::vector<uint8_t> record(layout.record_length, ' ');
   const std::string digits = std::to_string(sequence);
   if (digits.size() < layout.record_length)
     std::memcpy(record.data() + layout.record_length - digits.size(), digits.data(), digits.size());
-  record[layout.record_length] = 0x1A;
   const off_t position = layout.header_length + static_cast<off_t>(count) * layout.record_length;
   uint8_t stored_count[4] = {static_cast<uint8_t>(recno), static_cast<uint8_t>(recno >> 8),
                              static_cast<uint8_t>(recno >> 16), static_cast<uint8_t>(recno >> 24)};
+  const uint8_t marker = 0x1A;
   const bool written =
       ::pwrite(fd, record.data(), record.size(), position) == static_cast<ssize_t>(record.size()) &&
+      (!marker_after || ::pwrite(fd, &marker, 1, position + layout.record_length) == 1) &&
       ::pwrite(fd, stored_count, 4, 4) == 4;
   SetLock(fd, kClipperLockBase + recno, F_UNLCK);
   SetLock(fd, kClipperLockBase, F_UNLCK);
@@ -98,10 +101,10 @@ int main(int argc, char** argv) {
   const int fd = ::open(argv[2], O_RDWR);
   Layout layout{};
   if (fd < 0 || !ReadLayout(fd, &layout)) return 1;
-  if (mode == "append" && argc == 4) {
+  if ((mode == "append" || mode == "append-bare") && argc == 4) {
     const int count = std::atoi(argv[3]);
     for (int i = 1; i <= count; ++i)
-      if (!AppendOne(fd, layout, i)) return 1;
+      if (!AppendOne(fd, layout, i, mode == "append")) return 1;
     return 0;
   }
   if (mode == "increment" && argc == 7) {

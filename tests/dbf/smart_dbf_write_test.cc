@@ -351,31 +351,36 @@ constexpr size_t kSalesHeader = 32 + 3 * 32 + 2;
 constexpr size_t kSalesRecord = 42;
 
 TEST(SharedWriteTest, LegacyAppendsKeepTheirFlagsWhileOthersOpenAndClose) {
-  TempDir dir;
-  const std::string path = MakeSales(dir, 1);
-  constexpr int kAppends = 3000;
-  const size_t final_size = kSalesHeader + (kAppends + 1) * kSalesRecord + 1;
-  ChildProcess writer({ChildProgram("legacy_writer_child"), "append", path, std::to_string(kAppends)});
-  // Opens and closes for writing, in this process and through the tool,
-  // for as long as the legacy writer appends.
-  for (int round = 0; round < 100000 && std::filesystem::file_size(path) < final_size; ++round) {
-    if (round % 8 == 7) {
-      EXPECT_EQ(RunProgram({CliProgram(), "recall", path, "1"}), 0);
-      continue;
+  // With and without the writer's own end marker: a close that wrote one
+  // at the end it had just seen hit the flag of a record appended meanwhile.
+  for (const std::string mode : {"append-bare", "append"}) {
+    SCOPED_TRACE(mode);
+    TempDir dir;
+    const std::string path = MakeSales(dir, 1);
+    constexpr int kAppends = 5000;
+    const size_t final_size = kSalesHeader + (kAppends + 1) * kSalesRecord + (mode == "append" ? 1 : 0);
+    ChildProcess writer({ChildProgram("legacy_writer_child"), mode, path, std::to_string(kAppends)});
+    // Opens and closes for writing, in this process and through the tool,
+    // for as long as the legacy writer appends.
+    for (int round = 0; round < 100000 && std::filesystem::file_size(path) < final_size; ++round) {
+      if (round % 8 == 7) {
+        EXPECT_EQ(RunProgram({CliProgram(), "recall", path, "1"}), 0);
+        continue;
+      }
+      auto table = OpenShared(path);
+      table->SetRecNo(1);
+      table->MarkDeleted(false);
+      table->Close();
     }
-    auto table = OpenShared(path);
-    table->SetRecNo(1);
-    table->MarkDeleted(false);
-    table->Close();
+    ASSERT_EQ(writer.Wait(), 0);
+    const auto bytes = ReadAll(path);
+    EXPECT_EQ(bytes.size(), final_size);
+    ASSERT_GE(bytes.size(), final_size - 1);
+    int damaged = 0;
+    for (size_t r = 0; r <= kAppends; ++r)
+      if (bytes[kSalesHeader + r * kSalesRecord] != ' ') ++damaged;
+    EXPECT_EQ(damaged, 0);
   }
-  ASSERT_EQ(writer.Wait(), 0);
-  const auto bytes = ReadAll(path);
-  ASSERT_EQ(bytes.size(), final_size);
-  EXPECT_EQ(bytes.back(), 0x1A);
-  int damaged = 0;
-  for (size_t r = 0; r <= kAppends; ++r)
-    if (bytes[kSalesHeader + r * kSalesRecord] != ' ') ++damaged;
-  EXPECT_EQ(damaged, 0);
 }
 
 TEST(SharedWriteTest, EditsAndMarksKeepALegacyWritersChangesToOtherFields) {
