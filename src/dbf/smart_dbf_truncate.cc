@@ -28,6 +28,7 @@ void TQxSmartDBF::TruncateRecords(int32_t count) {
   // The close only adds a missing end marker and never rewrites the header,
   // so the count must be right here.
   file_.Header().SetRecordCount(static_cast<uint32_t>(count));
+  file_.Header().SetDateToday();
   if (!file_.WriteHeader()) RaiseWriteError();
   // The same rule as the close: a 0x1A unless the file ends with one
   // already (an empty table's header carries its own).
