@@ -121,9 +121,9 @@ class TQxSmartDBF : public TDataSet {
 
   // Cuts the table back to its first `count` records, to take back appends
   // that must not stay (a batch that failed part-way): the file ends after
-  // record `count` with the 0x1A marker (as the close adds it: unless the
-  // file ends with one already), and the header's count says
-  // `count`, so the close has nothing left to redo. A pending edit or insert
+  // record `count` with the 0x1A marker (unless the file ends with one
+  // already), and the header's count and date are rewritten, so the close
+  // has nothing left to redo. A pending edit or insert
   // is cancelled first; afterwards the cursor is on the first record. Takes
   // the header lock, as an append does, so no other program appends
   // meanwhile. Raises EQxDBFBadArgument when `count` is negative or above
