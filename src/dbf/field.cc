@@ -1,6 +1,7 @@
 #include "dbf/field.h"
 
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -74,7 +75,10 @@ std::string FormatMoney(int64_t ten_thousandths) {
 
 std::string FormatDate(int32_t day_number) {
   int y = 0, m = 0, d = 0;
-  DecodeDays(day_number - kDayOfOrigin, y, m, d);
+  // A stored day number far outside the calendar must not overflow on the
+  // way: it shows as the empty date.
+  const int64_t days = static_cast<int64_t>(day_number) - kDayOfOrigin;
+  DecodeDays(days < INT32_MIN || days > INT32_MAX ? INT32_MIN : static_cast<int32_t>(days), y, m, d);
   char buf[16];
   std::snprintf(buf, sizeof(buf), "%04d-%02d-%02d", y, m, d);
   return buf;
@@ -267,7 +271,7 @@ double TField::AsDateTime() const {
   if (!has) return 0;
   const uint8_t* p = buf;
   switch (type_) {
-    case ftDate: { int32_t v; std::memcpy(&v, p, 4); return v - kDayOfOrigin; }
+    case ftDate: { int32_t v; std::memcpy(&v, p, 4); return static_cast<double>(v) - kDayOfOrigin; }
     case ftTime: { int32_t v; std::memcpy(&v, p, 4); return v / kMsPerDay; }
     case ftDateTime: { double v; std::memcpy(&v, p, 8); return v / kMsPerDay - kDayOfOrigin; }
     case ftString: case ftFixedChar: {
