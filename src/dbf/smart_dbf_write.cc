@@ -75,10 +75,7 @@ void TQxSmartDBF::WriteRecord(int32_t recno, const uint8_t* record) {
 }
 
 void TQxSmartDBF::ReadRecordImage(int32_t recno, uint8_t* record) {
-  TProxyStream& proxy = file_.Proxy();
-  const int32_t position = file_.RecordPosition(recno);
-  if (position < 0 || proxy.Seek(position, 0) != position) RaiseWriteError();
-  const int32_t n = proxy.Read(record, record_size_);
+  const int32_t n = window_.ReadOne(recno, record);
   if (n < 0) RaiseWriteError();
   if (n != record_size_)
     throw EQxDBFIoError("TQxSmartDBF.InternalPost: record " + std::to_string(recno) +
