@@ -116,7 +116,10 @@ class TQxSmartDBF : public TDataSet {
   bool UnlockLob(TProxyStream& stream);
   virtual bool FoxLockByRecNo() const { return true; }
 
-  // Writes "*" (or a blank) into the deletion flag of the current record.
+  // Writes "*" (or a blank) into the deletion flag of the current record:
+  // that byte alone, under the record's lock, so that the rest of the
+  // record stays as other programs left it. Raises "TQxSmartDBF.
+  // InternalPost: Can not lock DBF record." when the lock is refused.
   virtual void MarkDeleted(bool flag);
 
   // Cuts the table back to its first `count` records, to take back appends
