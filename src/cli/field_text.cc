@@ -1,5 +1,7 @@
 #include "cli/field_text.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -49,13 +51,31 @@ int HexDigit(char c) {
   return -1;
 }
 
+// Block numbers that older tables keep as right-aligned digits: blanks,
+// then at least one digit.
+bool IsDigitPointer(const std::vector<uint8_t>& bytes) {
+  size_t i = 0;
+  while (i < bytes.size() && bytes[i] == ' ') ++i;
+  if (i == bytes.size()) return false;
+  for (; i < bytes.size(); ++i)
+    if (bytes[i] < '0' || bytes[i] > '9') return false;
+  return true;
+}
+
 std::string What(const TField& field, const CliOptions& options) {
   return "field " + ShownFieldName(field.FieldName(), options);
 }
 
 void AssignBytes(TField& field, const std::string& value, const CliOptions& options) {
   const size_t size = static_cast<size_t>(field.DataSize());
-  std::vector<uint8_t> bytes(size);
+  std::vector<uint8_t> bytes(size, ' ');
+  // Digits fit the field only when shorter than its hexadecimal form, so
+  // the two forms never meet.
+  if (value.size() <= size && value.find_first_not_of("0123456789") == std::string::npos) {
+    std::copy(value.begin(), value.end(), bytes.end() - static_cast<std::ptrdiff_t>(value.size()));
+    field.SetData(bytes.data());
+    return;
+  }
   bool ok = value.size() == 2 * size;
   for (size_t i = 0; ok && i < size; ++i) {
     const int high = HexDigit(value[2 * i]), low = HexDigit(value[2 * i + 1]);
@@ -64,7 +84,8 @@ void AssignBytes(TField& field, const std::string& value, const CliOptions& opti
   }
   if (!ok)
     throw qxdbf::EQxDBFBadArgument("the value \"" + value + "\" of " + What(field, options) + " is not " +
-                                   std::to_string(2 * size) + " hexadecimal digits");
+                                   std::to_string(2 * size) + " hexadecimal digits nor up to " +
+                                   std::to_string(size) + " decimal ones");
   field.SetData(bytes.data());
 }
 
@@ -83,7 +104,9 @@ std::string CellText(TField& field, const CliOptions& options) {
   if (IsByteField(field) && !options.raw) {
     std::vector<uint8_t> bytes(static_cast<size_t>(field.DataSize()));
     field.GetData(bytes.data());
-    return Hex(bytes);
+    if (!IsDigitPointer(bytes)) return Hex(bytes);
+    const auto digits = std::find_if(bytes.begin(), bytes.end(), [](uint8_t b) { return b != ' '; });
+    return std::string(digits, bytes.end());
   }
   const auto* def = static_cast<const qxdbf::TQxDBFFieldDef*>(field.Tag());
   if (field.DataType() == qxdbf::ftFloat && def != nullptr && def->Layout().precision > 0 &&

@@ -2,9 +2,11 @@
 //
 // Text without trailing blanks, numbers with "." and their stored decimals,
 // dates as YYYY-MM-DD, date-times as YYYY-MM-DD HH:MM:SS, T or F, NULL as
-// an empty value; the stored bytes of memo pointers and other byte fields
-// as hexadecimal digits. Text is in the terminal's UTF-8 and converted from
-// and to the table's code page, unless the options ask for the raw bytes.
+// an empty value; memo pointers and other byte fields as their stored bytes
+// in hexadecimal digits, or as the block number when they hold it in
+// right-aligned digits (memo pointers of older tables). Text is in the
+// terminal's UTF-8 and converted from and to the table's code page, unless
+// the options ask for the raw bytes.
 // Whatever CellText gives, AssignText takes back.
 #pragma once
 

@@ -155,6 +155,23 @@ TEST(CliTextTest, EveryValueDumpPrintsIsTakenBack) {
   EXPECT_EQ(second.lines[2], first.lines[1]);
 }
 
+TEST(CliTextTest, MemoBlockNumbersInDigitsStayDigits) {
+  // Older tables keep the memo pointer as right-aligned digits: dump shows
+  // the number and set takes it, or the bytes in hexadecimal.
+  TempDir dir;
+  const std::string path = dir.File("m.dbf");
+  WriteAll(path, BuildTable({{"ID", 'N', 3}, {"TEXTO", 'M', 10}}, {"   1         7", "   2          "}));
+  EXPECT_EQ(RunTool({CliProgram(), "dump", path}).lines, (std::vector<std::string>{"ID,TEXTO", "1,7", "2,"}));
+  EXPECT_EQ(RunTool({CliProgram(), "set", path, "2", "TEXTO=12"}).status, 0);
+  EXPECT_EQ(RunTool({CliProgram(), "set", path, "1", "TEXTO=2020202020202020200a"}).status, 0);
+  EXPECT_EQ(RunTool({CliProgram(), "dump", path}).lines,
+            (std::vector<std::string>{"ID,TEXTO", "1,2020202020202020200a", "2,12"}));
+  const Result refused = RunTool({CliProgram(), "set", path, "2", "TEXTO=12345678901"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.lines, std::vector<std::string>{"qxdbf: the value \"12345678901\" of field TEXTO is not 20 "
+                                                    "hexadecimal digits nor up to 10 decimal ones"});
+}
+
 TEST(CliTextTest, WritesWaitForALockAsLongAsAsked) {
   TempDir dir;
   const std::string path = MakeTable(dir);
