@@ -1,19 +1,20 @@
-// qxdbf dump FILE [--deleted] [--oem] [--filter EXPR [--nocase] [--no-partial]]:
+// qxdbf dump FILE [--deleted] [--oem] [--raw] [--filter EXPR [--nocase] [--no-partial]]:
 // the records as CSV.
-#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "cli/cli_commands.h"
-#include "dbf/field_def.h"
+#include "cli/cli_options.h"
+#include "cli/field_text.h"
 #include "dbf/smart_dbf.h"
 
 namespace qxdbf_cli {
 
 namespace {
 
-using qxdbf::TField;
+constexpr const char* kUsage =
+    "usage: qxdbf dump FILE [--deleted] [--oem] [--raw] [--filter EXPR [--nocase] [--no-partial]]\n";
 
 std::string CsvCell(const std::string& text) {
   if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
@@ -25,78 +26,47 @@ std::string CsvCell(const std::string& text) {
   return quoted + "\"";
 }
 
-std::string RightTrimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
-// The value as the dump shows it: text without trailing blanks, numbers
-// with "." and their stored decimals, dates as YYYY-MM-DD, T or F.
-std::string CellText(TField& field) {
-  if (field.IsNull()) return {};
-  const auto* def = static_cast<const qxdbf::TQxDBFFieldDef*>(field.Tag());
-  if (field.DataType() == qxdbf::ftFloat && def != nullptr && def->Layout().precision > 0 &&
-      (def->field_type() == 'N' || def->field_type() == 'F')) {
-    char buf[400];
-    std::snprintf(buf, sizeof(buf), "%.*f", def->Layout().precision, field.AsFloat());
-    return buf;
-  }
-  return RightTrimmed(field.AsString());
-}
-
 }  // namespace
 
 int DumpCommand(const std::vector<std::string>& args) {
-  std::string path;
-  bool with_deleted = false, oem = false;
-  std::string filter;
-  qxdbf::TFilterOptions filter_options = 0;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--filter" && i + 1 < args.size()) {
-      filter = args[++i];
-    } else if (arg == "--nocase") {
-      filter_options |= qxdbf::foCaseInsensitive;
-    } else if (arg == "--no-partial") {
-      filter_options |= qxdbf::foNoPartialCompare;
-    } else if (arg == "--deleted") {
-      with_deleted = true;
-    } else if (arg == "--oem") {
-      oem = true;
-    } else if (path.empty() && arg.rfind("--", 0) != 0) {
-      path = arg;
-    } else {
-      std::fprintf(stderr, "usage: qxdbf dump FILE [--deleted] [--oem] [--filter EXPR [--nocase] [--no-partial]]\n");
-      return 2;
-    }
-  }
-  if (path.empty()) {
-    std::fprintf(stderr, "usage: qxdbf dump FILE [--deleted] [--oem] [--filter EXPR [--nocase] [--no-partial]]\n");
+  CliOptions options;
+  if (!ParseOptions(args, {"--deleted", "--oem", "--raw", "--filter", "--nocase", "--no-partial"},
+                    options) || options.operands.size() != 1) {
+    std::fputs(kUsage, stderr);
     return 2;
   }
   qxdbf::TQxDBFNTX table;
-  table.SetDBFFileName(path);
+  table.SetDBFFileName(options.operands[0]);
   table.AccessMode().SetAccessMode(0x40);  // read, shared with everybody
-  table.SetOEM(oem);
-  table.SetSetDeleted(!with_deleted);
-  table.SetFilter(filter);
-  table.SetFilterOptions(filter_options);
-  table.SetFiltered(!filter.empty());
+  // Raw output keeps the engine's own code page translation; otherwise the
+  // text is converted here, straight from the table's code page.
+  table.SetOEM(options.raw && options.oem);
+  table.SetSetDeleted(!options.deleted);
+  // The filter's texts are compared with the table's bytes: they go into
+  // the table's code page like any value given here.
+  if (!options.filter.empty()) {
+    table.SetFilter(options.raw ? options.filter
+                                : ToTableText(options.filter, options.Page(), "the filter"));
+    table.SetFilterOptions(static_cast<qxdbf::TFilterOptions>(
+        (options.filter_nocase ? qxdbf::foCaseInsensitive : 0) |
+        (options.filter_no_partial ? qxdbf::foNoPartialCompare : 0)));
+    table.SetFiltered(true);
+  }
   table.Open();
 
   std::string line;
-  if (with_deleted) line += '*';
+  if (options.deleted) line += '*';
   for (int i = 0; i < table.FieldCount(); ++i) {
-    if (i > 0 || with_deleted) line += ",";
-    line += CsvCell(table.Fields(i).FieldName());
+    if (i > 0 || options.deleted) line += ",";
+    line += CsvCell(ShownFieldName(table.Fields(i).FieldName(), options));
   }
   std::printf("%s\n", line.c_str());
   for (table.First(); !table.Eof(); table.Next()) {
     line.clear();
-    if (with_deleted && table.Deleted()) line += '*';
+    if (options.deleted && table.Deleted()) line += '*';
     for (int i = 0; i < table.FieldCount(); ++i) {
-      if (i > 0 || with_deleted) line += ",";
-      line += CsvCell(CellText(table.Fields(i)));
+      if (i > 0 || options.deleted) line += ",";
+      line += CsvCell(CellText(table.Fields(i), options));
     }
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);

@@ -45,7 +45,7 @@ int InfoCommand(const std::vector<std::string>& args) {
   file.Proxy().AccessMode().SetAccessMode(0x40);
   file.Proxy().Open();
   if (!file.Proxy().IsOpen())
-    throw qxdbf::EQxDBFIoError("TQxSmartDBF.InternalOpen: Open error \"" + args[0] + "\"");
+    throw qxdbf::EQxDBFIoError(qxdbf::OpenErrorMessage(args[0], file.Proxy().LastErrorText()));
   file.ReadHeader();
   file.ReadFieldDescriptors();
 
@@ -54,7 +54,10 @@ int InfoCommand(const std::vector<std::string>& args) {
   std::printf("File:           %s\n", args[0].c_str());
   std::printf("Version byte:   0x%02X (%s)\n", header.VersionByte(), qxdbf::VersionName(file.DbfVersion()));
   std::printf("Memo version:   %s\n", qxdbf::VersionName(file.LobVersion()));
-  std::printf("Last update:    %04d-%02d-%02d\n", header.Year(), header.Month(), header.Day());
+  // Some writers keep a two-digit year there: below 80 it is this century.
+  const int stored_year = header.Year() - 1900;
+  const int year = stored_year < 80 ? 2000 + stored_year : 1900 + stored_year;
+  std::printf("Last update:    %04d-%02d-%02d\n", year, header.Month(), header.Day());
   std::printf("Header length:  %d\n", file.HeaderLength());
   std::printf("Record length:  %d\n", file.RecordLength());
   std::printf("Stored count:   %u\n", header.RecordCount());

@@ -12,12 +12,12 @@ namespace {
 void Usage() {
   std::fprintf(stderr,
                "usage: qxdbf info FILE\n"
-               "       qxdbf dump FILE [--deleted] [--oem] [--filter EXPR [--nocase] [--no-partial]]\n"
+               "       qxdbf dump FILE [--deleted] [--oem] [--raw] [--filter EXPR [--nocase] [--no-partial]]\n"
                "       qxdbf eval FILE EXPR [--key] [--recno N]\n"
-               "       qxdbf append FILE FIELD=VALUE...\n"
-               "       qxdbf set FILE RECNO FIELD=VALUE...\n"
-               "       qxdbf delete FILE RECNO\n"
-               "       qxdbf recall FILE RECNO\n"
+               "       qxdbf append FILE FIELD=VALUE... [--oem] [--raw] [--wait SECONDS]\n"
+               "       qxdbf set FILE RECNO FIELD=VALUE... [--oem] [--raw] [--wait SECONDS]\n"
+               "       qxdbf delete FILE RECNO [--wait SECONDS]\n"
+               "       qxdbf recall FILE RECNO [--wait SECONDS]\n"
                "       qxdbf lock FILE (--file | --header | --record N | --exclusive) --seconds S\n"
                "  info   header, record count and field descriptors of a table\n"
                "  dump   the records as CSV (deleted ones only with --deleted; with --filter\n"
@@ -26,8 +26,10 @@ void Usage() {
                "         --key the key text an index stores, between quotes\n"
                "  append, set, delete, recall   change records beside other programs\n"
                "  lock   hold one lock (or the file opened exclusively) for S seconds, then release it\n"
-               "Values are given as dump prints them; writes use a shared open and\n"
-               "Clipper-compatible locks.\n");
+               "Values are given as dump prints them, in the terminal's UTF-8; the table's\n"
+               "text is Windows-1252, or code page 850 with --oem. --raw passes the table's\n"
+               "bytes unconverted. Writes use a shared open and Clipper-compatible locks,\n"
+               "retrying a lock another program holds for --wait seconds (4 by default).\n");
 }
 
 }  // namespace

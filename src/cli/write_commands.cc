@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "cli/cli_commands.h"
+#include "cli/cli_options.h"
+#include "cli/field_text.h"
 #include "dbf/errors.h"
 #include "dbf/smart_dbf.h"
 
@@ -19,10 +21,16 @@ namespace {
 using qxdbf::EQxDBFBadArgument;
 using qxdbf::TQxDBFNTX;
 
-void OpenShared(TQxDBFNTX& table, const std::string& path) {
+void OpenShared(TQxDBFNTX& table, const std::string& path, const CliOptions& options) {
   table.SetDBFFileName(path);
   table.AccessMode().SetAccessMode(66);  // read-write, shared with everybody
+  table.SetOEM(options.raw && options.oem);
+  table.SetWaitBusyRes(options.LockAttempts());
   table.Open();
+}
+
+bool ParseWriteOptions(const std::vector<std::string>& args, CliOptions& options) {
+  return ParseOptions(args, {"--oem", "--raw", "--wait"}, options);
 }
 
 int32_t ParseRecNo(const std::string& text) {
@@ -34,12 +42,12 @@ int32_t ParseRecNo(const std::string& text) {
 }
 
 // FIELD=VALUE pairs, values in the forms `dump` prints.
-void AssignValues(TQxDBFNTX& table, const std::vector<std::string>& pairs) {
+void AssignValues(TQxDBFNTX& table, const std::vector<std::string>& pairs, const CliOptions& options) {
   for (const auto& pair : pairs) {
     const size_t eq = pair.find('=');
     if (eq == std::string::npos || eq == 0)
       throw EQxDBFBadArgument("'" + pair + "' is not FIELD=VALUE");
-    table.FieldByName(pair.substr(0, eq)).SetAsString(pair.substr(eq + 1));
+    AssignText(table.FieldByName(TableFieldName(pair.substr(0, eq), options)), pair.substr(eq + 1), options);
   }
 }
 
@@ -52,14 +60,16 @@ void GoToRecord(TQxDBFNTX& table, int32_t recno) {
 }  // namespace
 
 int AppendCommand(const std::vector<std::string>& args) {
-  if (args.empty()) {
-    std::fprintf(stderr, "usage: qxdbf append FILE FIELD=VALUE...\n");
+  CliOptions options;
+  if (!ParseWriteOptions(args, options) || options.operands.empty()) {
+    std::fprintf(stderr, "usage: qxdbf append FILE FIELD=VALUE... [--oem] [--raw] [--wait SECONDS]\n");
     return 2;
   }
+  const auto& operands = options.operands;
   TQxDBFNTX table;
-  OpenShared(table, args[0]);
+  OpenShared(table, operands[0], options);
   table.Append();
-  AssignValues(table, std::vector<std::string>(args.begin() + 1, args.end()));
+  AssignValues(table, std::vector<std::string>(operands.begin() + 1, operands.end()), options);
   table.Post();
   std::printf("%d\n", table.RecNo());
   table.Close();
@@ -67,28 +77,31 @@ int AppendCommand(const std::vector<std::string>& args) {
 }
 
 int SetCommand(const std::vector<std::string>& args) {
-  if (args.size() < 2) {
-    std::fprintf(stderr, "usage: qxdbf set FILE RECNO FIELD=VALUE...\n");
+  CliOptions options;
+  if (!ParseWriteOptions(args, options) || options.operands.size() < 2) {
+    std::fprintf(stderr, "usage: qxdbf set FILE RECNO FIELD=VALUE... [--oem] [--raw] [--wait SECONDS]\n");
     return 2;
   }
+  const auto& operands = options.operands;
   TQxDBFNTX table;
-  OpenShared(table, args[0]);
-  GoToRecord(table, ParseRecNo(args[1]));
+  OpenShared(table, operands[0], options);
+  GoToRecord(table, ParseRecNo(operands[1]));
   table.Edit();
-  AssignValues(table, std::vector<std::string>(args.begin() + 2, args.end()));
+  AssignValues(table, std::vector<std::string>(operands.begin() + 2, operands.end()), options);
   table.Post();
   table.Close();
   return 0;
 }
 
 int MarkCommand(const std::vector<std::string>& args, bool deleted) {
-  if (args.size() != 2) {
-    std::fprintf(stderr, "usage: qxdbf %s FILE RECNO\n", deleted ? "delete" : "recall");
+  CliOptions options;
+  if (!ParseOptions(args, {"--wait"}, options) || options.operands.size() != 2) {
+    std::fprintf(stderr, "usage: qxdbf %s FILE RECNO [--wait SECONDS]\n", deleted ? "delete" : "recall");
     return 2;
   }
   TQxDBFNTX table;
-  OpenShared(table, args[0]);
-  GoToRecord(table, ParseRecNo(args[1]));
+  OpenShared(table, options.operands[0], options);
+  GoToRecord(table, ParseRecNo(options.operands[1]));
   table.MarkDeleted(deleted);
   table.Close();
   return 0;
@@ -124,7 +137,7 @@ int LockCommand(const std::vector<std::string>& args) {
     table.AccessMode().SetAccessMode(18);
     table.Open();
   } else {
-    OpenShared(table, path);
+    OpenShared(table, path, CliOptions{});
   }
   bool locked = what == "--exclusive";
   if (what == "--file") locked = table.FLock();

@@ -81,7 +81,9 @@ class DbfFile {
   // Writes the descriptor of `def` back at its OffsetHD.
   bool WriteDescriptor(const TQxDBFFieldDef& def);
 
-  // Appends a 0x1A byte when the file does not end with one.
+  // Appends a 0x1A byte when the file does not end with one. REQUIRES: the
+  // header lock, or a file nobody else writes: the byte after the last
+  // record is where another program appends.
   void EnsureEndOfFileMarker();
 
   // "TQxSmartDBF.InternalOpen: File "<name>" is damaged: <reason>"

@@ -36,4 +36,15 @@ class EQxDBFBadArgument : public EQxDBFError {
   using EQxDBFError::EQxDBFError;
 };
 
+// `message` + ": " + `reason`, the operating system's text for why a file
+// could not be opened or created; `message` alone when there is none.
+inline std::string WithSystemReason(const std::string& message, const std::string& reason) {
+  return reason.empty() ? message : message + ": " + reason;
+}
+
+// "TQxSmartDBF.InternalOpen: Open error "<name>": <reason>"
+inline std::string OpenErrorMessage(const std::string& name, const std::string& reason) {
+  return WithSystemReason("TQxSmartDBF.InternalOpen: Open error \"" + name + "\"", reason);
+}
+
 }  // namespace qxdbf

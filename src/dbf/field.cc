@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -76,7 +77,10 @@ std::string FormatMoney(int64_t ten_thousandths) {
 
 std::string FormatDate(int32_t day_number) {
   int y = 0, m = 0, d = 0;
-  DecodeDays(day_number - kDayOfOrigin, y, m, d);
+  // A stored day number far outside the calendar must not overflow on the
+  // way: it shows as the empty date.
+  const int64_t days = static_cast<int64_t>(day_number) - kDayOfOrigin;
+  DecodeDays(days < INT32_MIN || days > INT32_MAX ? INT32_MIN : static_cast<int32_t>(days), y, m, d);
   char buf[16];
   std::snprintf(buf, sizeof(buf), "%04d-%02d-%02d", y, m, d);
   return buf;
@@ -87,6 +91,19 @@ std::string FormatTime(int64_t ms) {
   std::snprintf(buf, sizeof(buf), "%02d:%02d:%02d", static_cast<int>(ms / 3600000),
                 static_cast<int>(ms / 60000 % 60), static_cast<int>(ms / 1000 % 60));
   return buf;
+}
+
+// HH:MM:SS, as FormatTime writes it, with optional milliseconds (.mmm).
+bool ParseTime(const std::string& text, int64_t& ms) {
+  const std::string t = Trim(text);
+  int h = 0, m = 0, sec = 0, milli = 0;
+  char tail = 0;
+  const bool ok = (t.size() == 8 && std::sscanf(t.c_str(), "%2d:%2d:%2d%c", &h, &m, &sec, &tail) == 3) ||
+                  (t.size() == 12 && t[8] == '.' &&
+                   std::sscanf(t.c_str(), "%2d:%2d:%2d.%3d%c", &h, &m, &sec, &milli, &tail) == 4);
+  if (!ok || h < 0 || h > 23 || m < 0 || m > 59 || sec < 0 || sec > 59 || milli < 0) return false;
+  ms = ((h * 60LL + m) * 60 + sec) * 1000 + milli;
+  return true;
 }
 
 // YYYY-MM-DD, YYYYMMDD or DD/MM/YYYY, as a day number from 1 January 1.
@@ -260,7 +277,7 @@ double TField::AsDateTime() const {
   if (!has) return 0;
   const uint8_t* p = buf;
   switch (type_) {
-    case ftDate: { int32_t v; std::memcpy(&v, p, 4); return v - kDayOfOrigin; }
+    case ftDate: { int32_t v; std::memcpy(&v, p, 4); return static_cast<double>(v) - kDayOfOrigin; }
     case ftTime: { int32_t v; std::memcpy(&v, p, 4); return v / kMsPerDay; }
     case ftDateTime: { double v; std::memcpy(&v, p, 8); return v / kMsPerDay - kDayOfOrigin; }
     case ftString: case ftFixedChar: {
@@ -327,10 +344,30 @@ void TField::SetAsString(const std::string& value) {
         ConversionError(t, "Boolean");
       return;
     }
-    case ftDate: case ftDateTime: {
+    case ftDate: {
       int32_t day = 0;
       if (!ParseDate(value, day)) ConversionError(Trim(value), "date");
       SetAsDateTime(day - kDayOfOrigin);
+      return;
+    }
+    case ftDateTime: {
+      // A date, or a date and a time as AsString writes them.
+      const std::string t = Trim(value);
+      const size_t gap = t.find_first_of(" T");
+      int32_t day = 0;
+      int64_t ms = 0;
+      if (!ParseDate(t.substr(0, gap), day) ||
+          (gap != std::string::npos && !ParseTime(t.substr(gap + 1), ms)))
+        ConversionError(t, "date-time");
+      const double stored = static_cast<double>(day) * kMsPerDay + static_cast<double>(ms);
+      SetData(&stored);
+      return;
+    }
+    case ftTime: {
+      int64_t ms = 0;
+      if (!ParseTime(value, ms)) ConversionError(Trim(value), "time");
+      const auto stored = static_cast<int32_t>(ms);
+      SetData(&stored);
       return;
     }
     case ftCurrency: {

@@ -165,8 +165,9 @@ void WriteFieldData(const TQxDBFFieldDef& def, uint8_t* record, const CodecConte
 
   if (buffer == nullptr) {
     // Visual FoxPro keeps NULL in the flags alone; only a memo pointer is
-    // cleared, because its block number decides its NULL state.
-    if (ctx.dbf_version == xVisualFoxPro) {
+    // cleared, because its block number decides its NULL state. A field
+    // without a flag gets its empty value like any other table's.
+    if (ctx.dbf_version == xVisualFoxPro && flags) {
       if (flags) *flags |= def.NullMask();
       if (IsPointerLetter(def.field_type())) std::memset(field, 0, static_cast<size_t>(def.Width()));
       return;

@@ -53,6 +53,15 @@ int32_t ReadWindow::ReadRecords(int32_t first_recno, int32_t count, int32_t slot
   return obtained;
 }
 
+int32_t ReadWindow::ReadOne(int32_t recno, uint8_t* record) {
+  const int32_t position = recno >= 1 ? file_.RecordPosition(recno) : -1;
+  TProxyStream& proxy = file_.Proxy();
+  if (position < 0 || proxy.Seek(position, 0) != position) return -1;
+  const int32_t bytes = proxy.Read(record, record_size_);
+  if (bytes == record_size_ && hook_) hook_(record, recno);
+  return bytes;
+}
+
 void ReadWindow::InternalFirst() {
   AtBof = true;
   AtEof = false;

@@ -53,6 +53,12 @@ class ReadWindow {
   int32_t FindBufferSlot(int32_t recno) const;
   // Forgets every record: no records, cursor at both ends.
   void Empty();
+  // Reads record `recno` into `record` (a record's bytes) past the window,
+  // through the record hook like every read of the window, and leaves the
+  // window as it was. Answers the bytes read (the record is whole only when
+  // they are the record length), -1 when the read failed. Not counted in
+  // ReadCalls.
+  int32_t ReadOne(int32_t recno, uint8_t* record);
 
   bool OnRecord() const { return !AtBof && !AtEof && CurrentSlot >= FirstValidSlot() && CurrentSlot < EndSlot(); }
   uint8_t* SlotData(int32_t slot) const { return buffer_.data() + static_cast<size_t>(slot) * record_size_; }

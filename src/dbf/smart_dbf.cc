@@ -8,6 +8,18 @@
 
 namespace qxdbf {
 
+namespace {
+
+bool TravelsAsStoredBytes(TFieldType type) {
+  switch (type) {
+    case ftBytes: case ftMemo: case ftBlob: case ftGraphic: case ftParadoxOle: case ftDataSet:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
 
 TQxSmartDBF::TQxSmartDBF() : window_(file_) {}
 
@@ -103,6 +115,7 @@ void TQxSmartDBF::SetCreateNow(bool value) {
 void TQxSmartDBF::InternalOpen() {
   file_locked_ = header_locked_ = lob_locked_ = false;
   locked_records_.clear();
+  date_pending_ = false;
 
   TProxyStream& proxy = file_.Proxy();
   proxy.SetFileName(file_name_);
@@ -113,7 +126,7 @@ void TQxSmartDBF::InternalOpen() {
   proxy.OnUnlockEvent = OnOuterStreamUnlock;
   proxy.Open();
   if (!proxy.IsOpen())
-    throw EQxDBFIoError("TQxSmartDBF.InternalOpen: Open error \"" + file_name_ + "\"");
+    throw EQxDBFIoError(OpenErrorMessage(file_name_, proxy.LastErrorText()));
 
   file_.ReadHeader();
   record_size_ = file_.RecordLength();
@@ -141,8 +154,11 @@ void TQxSmartDBF::InternalInitFieldDefs() {
     def.data_type = d.Layout().data_type;
     def.size = d.Layout().data_size;
     // Memo pointers, byte fields and decimal records travel as their
-    // stored bytes.
-    if (def.size == 0 && def.data_type != ftFloat && FieldBufferSize(d) > 8) def.size = FieldBufferSize(d);
+    // stored bytes: the field's buffer must hold all of them, also when
+    // they are as short as a 4-byte memo pointer.
+    if (def.size == 0 && def.data_type != ftFloat &&
+        (FieldBufferSize(d) > 8 || TravelsAsStoredBytes(def.data_type)))
+      def.size = FieldBufferSize(d);
     def.precision = d.Layout().precision;
     def.source = &d;
     defs.push_back(def);
@@ -164,12 +180,15 @@ void TQxSmartDBF::FreeOpenState() {
 void TQxSmartDBF::InternalClose() {
   FreeOpenState();
   TProxyStream& proxy = file_.Proxy();
-  if (!proxy.IsOpen()) return;
-  // Other programs expect the 0x1A byte after the last record.
+  if (!proxy.IsOpen()) {
+    date_pending_ = false;
+    return;
+  }
   if (access_mode_.OpenReadWrite()) {
     try {
-      file_.EnsureEndOfFileMarker();
+      FinishWrites();
     } catch (...) {
+      date_pending_ = false;
       proxy.Close();
       throw;
     }

@@ -126,14 +126,17 @@ class TQxSmartDBF : public TDataSet {
   bool UnlockLob(TProxyStream& stream);
   virtual bool FoxLockByRecNo() const { return true; }
 
-  // Writes "*" (or a blank) into the deletion flag of the current record.
+  // Writes "*" (or a blank) into the deletion flag of the current record:
+  // that byte alone, under the record's lock, so that the rest of the
+  // record stays as other programs left it. Raises "TQxSmartDBF.
+  // InternalPost: Can not lock DBF record." when the lock is refused.
   virtual void MarkDeleted(bool flag);
 
   // Cuts the table back to its first `count` records, to take back appends
   // that must not stay (a batch that failed part-way): the file ends after
-  // record `count` with the 0x1A marker (as the close adds it: unless the
-  // file ends with one already), and the header's count says
-  // `count`, so the close has nothing left to redo. A pending edit or insert
+  // record `count` with the 0x1A marker (unless the file ends with one
+  // already), and the header's count and date are rewritten, so the close
+  // has nothing left to redo. A pending edit or insert
   // is cancelled first; afterwards the cursor is on the first record. Takes
   // the header lock, as an append does, so no other program appends
   // meanwhile. Raises EQxDBFBadArgument when `count` is negative or above
@@ -176,6 +179,8 @@ class TQxSmartDBF : public TDataSet {
   int GetRecNo() override;
   void SetRecNoHook(int recno) override;
   int GetRecordCount() override;
+  // Keeps the record image the edit starts from, to post only what changes.
+  void InternalEdit() override;
   void InternalPost() override;
   void InternalDelete() override;
   // Appends `buffer` as the new last record (always at the end).
@@ -218,6 +223,14 @@ class TQxSmartDBF : public TDataSet {
   // Attempts `attempt` up to WaitBusyRes times, a millisecond apart.
   bool AttemptLoop(const std::function<bool()>& attempt) const;
   void WriteRecord(int32_t recno, const uint8_t* record);
+  // Reads record `recno` from the file into `record`; raises on failure.
+  void ReadRecordImage(int32_t recno, uint8_t* record);
+  // Writes the deletion flag byte of record `recno` alone.
+  void WriteDeletionFlag(int32_t recno, uint8_t flag);
+  // The close's writes: the date of last update after record writes made
+  // under record locks only, under the header lock, and the end-of-file
+  // marker when the table is held exclusively.
+  void FinishWrites();
   void FillAutoIncrements(uint8_t* buffer);
   void PostEdit();
   [[noreturn]] void RaiseWriteError();
@@ -255,6 +268,8 @@ class TQxSmartDBF : public TDataSet {
   uint8_t* sync_record_ = nullptr;  // temporary active record of SyncToAcceptable
   bool probing_ = false;            // SetRecNo reads its probe into blank_buffer_
   bool filling_auto_inc_ = false;   // the append writes "+" fields
+  bool date_pending_ = false;       // records written since the header's date was set
+  std::vector<uint8_t> edit_start_; // record image when the edit began
   CodecContext codec_;              // field codec settings of the open table
 };
 

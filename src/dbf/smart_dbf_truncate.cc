@@ -25,12 +25,12 @@ void TQxSmartDBF::TruncateRecords(int32_t count) {
   // Also drops a partly written record or a stray byte after the last one.
   const int32_t end = file_.RecordPosition(count + 1);
   if (end < 0 || proxy.Seek(end, 0) != end || !proxy.Truncate()) RaiseWriteError();
-  // The close only adds a missing end marker and never rewrites the header,
-  // so the count must be right here.
+  // The close never rewrites the count, so it must be right here.
   file_.Header().SetRecordCount(static_cast<uint32_t>(count));
+  file_.Header().SetDateToday();
   if (!file_.WriteHeader()) RaiseWriteError();
-  // The same rule as the close: a 0x1A unless the file ends with one
-  // already (an empty table's header carries its own).
+  // A 0x1A unless the file ends with one already (an empty table's header
+  // carries its own); the header lock covers it.
   file_.EnsureEndOfFileMarker();
   // The read window may still hold records that are gone.
   window_.Empty();

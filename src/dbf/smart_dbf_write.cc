@@ -5,11 +5,21 @@
 //
 // An append takes the header lock first and computes the new record's
 // number from the file size under it: two programs that both follow the
-// layout can never append at the same position. The record is written
-// before the header's count is raised.
+// layout can never append at the same position. The record and the
+// end-of-file byte after it are written before the header's count and date
+// are raised; all of it under the header lock, so no byte lands on a record
+// another program appends.
+//
+// An edit reads nothing and locks nothing until it is posted. The post
+// locks the record, reads it again and lays over it only the fields the
+// edit changed: another program's change to other fields made meanwhile
+// stays. A deletion or recall writes the flag byte alone.
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "dbf/errors.h"
+#include "dbf/record_merge.h"
 #include "dbf/smart_dbf.h"
 
 namespace qxdbf {
@@ -64,6 +74,27 @@ void TQxSmartDBF::WriteRecord(int32_t recno, const uint8_t* record) {
   }
 }
 
+void TQxSmartDBF::ReadRecordImage(int32_t recno, uint8_t* record) {
+  const int32_t n = window_.ReadOne(recno, record);
+  if (n < 0) RaiseWriteError();
+  if (n != record_size_)
+    throw EQxDBFIoError("TQxSmartDBF.InternalPost: record " + std::to_string(recno) +
+                        " is no longer in the file");
+}
+
+void TQxSmartDBF::WriteDeletionFlag(int32_t recno, uint8_t flag) {
+  TProxyStream& proxy = file_.Proxy();
+  const int32_t position = file_.RecordPosition(recno);
+  if (position < 0 || proxy.Seek(position, 0) != position || proxy.Write(&flag, 1) != 1)
+    RaiseWriteError();
+}
+
+void TQxSmartDBF::InternalEdit() {
+  const uint8_t* active = ActiveBuffer();
+  if (active == nullptr) return;
+  edit_start_.assign(active, active + record_size_);
+}
+
 void TQxSmartDBF::InternalPost() {
   if (State() == dsInsert) {
     InternalAddRecord(ActiveBuffer(), true);
@@ -78,10 +109,18 @@ void TQxSmartDBF::PostEdit() {
   int32_t recno = RecNoOf(active);
   if (!LockRecord(recno)) throw EQxDBFError("TQxSmartDBF.InternalPost: Can not lock DBF record.");
   RecordWriteScope scope(*this, file_.Proxy(), recno);
-  WriteRecord(recno, active);
-  // The window's copy follows only a write that reached the file.
+  std::vector<uint8_t> merged(static_cast<size_t>(record_size_));
+  ReadRecordImage(recno, merged.data());
+  if (edit_start_.size() == static_cast<size_t>(record_size_))
+    MergeEditedFields(file_.FieldDefs(), record_size_, edit_start_.data(), active, merged.data());
+  else
+    std::memcpy(merged.data(), active, merged.size());
+  WriteRecord(recno, merged.data());
+  date_pending_ = true;
+  // The buffers follow only a write that reached the file.
+  std::memcpy(active, merged.data(), merged.size());
   const int32_t slot = window_.FindBufferSlot(recno);
-  if (slot >= 0) std::memcpy(window_.SlotData(slot), active, static_cast<size_t>(record_size_));
+  if (slot >= 0) std::memcpy(window_.SlotData(slot), merged.data(), merged.size());
   if (!fast_post_record_) SyncToAcceptable(recno);
 }
 
@@ -119,10 +158,14 @@ void TQxSmartDBF::InternalAddRecord(uint8_t* buffer, bool append) {
   if (!LockRecord(recno)) throw EQxDBFError("TQxSmartDBF.InternalAddRecord: Can not lock DBF record.");
   RecordWriteScope scope(*this, file_.Proxy(), recno);
   std::memcpy(buffer + record_size_, &recno, 4);
-  // Over the trailing 0x1A byte, if any; the close writes a new one.
+  // Over the trailing 0x1A byte, if any, and a new one after the record,
+  // still under the header lock.
   WriteRecord(recno, buffer);
+  if (file_.Proxy().Write(&kEndOfFileMarker, 1) != 1) RaiseWriteError();
   file_.Header().SetRecordCount(static_cast<uint32_t>(recno));
+  file_.Header().SetDateToday();
   if (!file_.WriteHeader()) RaiseWriteError();
+  date_pending_ = false;
   if (!fast_post_record_) {
     window_.GoToRecord(recno);
     // The window was read just now and centred on the new record; only a
@@ -133,14 +176,40 @@ void TQxSmartDBF::InternalAddRecord(uint8_t* buffer, bool append) {
 
 void TQxSmartDBF::InternalDelete() { MarkDeleted(true); }
 
+void TQxSmartDBF::FinishWrites() {
+  if (NoLockMode()) {
+    // Nobody else writes the file: the marker needs no lock, and the date
+    // goes with the header image already read.
+    if (date_pending_) {
+      file_.Header().SetDateToday();
+      if (!file_.WriteHeader()) RaiseWriteError();
+    }
+    date_pending_ = false;
+    file_.EnsureEndOfFileMarker();
+    return;
+  }
+  if (!date_pending_) return;
+  date_pending_ = false;
+  // Without the header lock the date stays as it is: it is not worth a
+  // byte written where another program may be writing.
+  if (!LockHeader()) return;
+  HeaderScope header(*this);
+  const TableHeader before = file_.Header();
+  file_.Header().SetDateToday();
+  if (std::memcmp(before.data(), file_.Header().data(), kHeaderSize) != 0 && !file_.WriteHeader())
+    RaiseWriteError();
+}
+
 void TQxSmartDBF::MarkDeleted(bool flag) {
   uint8_t* active = ActiveBuffer();
   if (!Active() || active == nullptr) return;
-  active[0] = flag ? kDeletedRecordFlag : kLiveRecordFlag;
+  const uint8_t mark = flag ? kDeletedRecordFlag : kLiveRecordFlag;
   const int32_t recno = RecNoOf(active);
   if (!LockRecord(recno)) throw EQxDBFError("TQxSmartDBF.InternalPost: Can not lock DBF record.");
   RecordWriteScope scope(*this, file_.Proxy(), recno);
-  WriteRecord(recno, active);
+  WriteDeletionFlag(recno, mark);
+  date_pending_ = true;
+  active[0] = mark;
   const int32_t slot = window_.FindBufferSlot(recno);
   if (slot >= 0) window_.SlotData(slot)[0] = active[0];
   if (!fast_post_record_) SyncToAcceptable(recno);

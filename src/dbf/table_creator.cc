@@ -200,7 +200,9 @@ void TableWriter::FillLengths(TQxDBFFieldDef& def, int32_t width) {
 CreatedTable CreateTableFile(TProxyStream& proxy, TQxDBFFieldDefs& defs, xBaseVersion version,
                              TTableFlag& flags, bool oem) {
   proxy.CreateStorage();
-  if (!proxy.IsOpen()) throw EQxDBFIoError("TQxSmartDBF.CreateTable: Create error");
+  if (!proxy.IsOpen())
+    throw EQxDBFIoError(WithSystemReason("TQxSmartDBF.CreateTable: Create error \"" + proxy.FileName() + "\"",
+                                         proxy.LastErrorText()));
   try {
     TableWriter writer(proxy, version, flags, oem);
     CreatedTable result = writer.Write(defs);

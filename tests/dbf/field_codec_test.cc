@@ -384,6 +384,27 @@ TEST_F(NullFlags, FieldsThatCannotStoreNullIgnoreANullWriteExceptMemoPointers) {
   EXPECT_TRUE(t.IsNull(pic));
 }
 
+TEST(VisualFoxProEmptyValue, FieldsWithoutANullFlagTakeTheirEmptyValue) {
+  // Without a null bit to set, a NULL write once left the old value in
+  // place: a cleared field read back unchanged.
+  CodecTable t(xVisualFoxPro);
+  const TQxDBFFieldDef& name = t.Add("NAME", 'C', 5);
+  const TQxDBFFieldDef& qty = t.Add("QTY", 'N', 5, 1);
+  const TQxDBFFieldDef& day = t.Add("DAY", 'D', 8);
+  const TQxDBFFieldDef& stamp = t.Add("STAMP", 'T', 8);
+  t.Put(name, "ABC  ");
+  t.Put(qty, " 12.5");
+  t.Put(day, "20240229");
+  t.Put(stamp, std::string("\x01\x02\x03\x04\x05\x06\x07\x08", 8));
+  for (const TQxDBFFieldDef* def : {&name, &qty, &day, &stamp}) t.WriteNull(*def);
+  EXPECT_EQ(t.Bytes(name), "     ");
+  EXPECT_EQ(t.Bytes(qty), "     ");
+  EXPECT_EQ(t.Bytes(day), "        ");
+  EXPECT_EQ(t.Bytes(stamp), std::string(8, '\0'));
+  EXPECT_TRUE(t.IsNull(qty));
+  EXPECT_TRUE(t.IsNull(day));
+}
+
 TEST_F(NullFlags, ARefusedValueKeepsTheBit) {
   EXPECT_THROW(t.WriteAs<int32_t>(qty, 123456), EQxDBFBadArgument);
   EXPECT_EQ(Flags(), 0xFF);

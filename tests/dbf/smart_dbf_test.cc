@@ -68,10 +68,38 @@ TEST(SmartDbfTest, OpenFailures) {
     table.Open();
     FAIL();
   } catch (const EQxDBFError& e) {
-    EXPECT_EQ(std::string(e.what()), "TQxSmartDBF.InternalOpen: Open error \"" + dir.File("missing.dbf") + "\"");
+    EXPECT_EQ(std::string(e.what()),
+              "TQxSmartDBF.InternalOpen: Open error \"" + dir.File("missing.dbf") + "\": No such file or directory");
   }
   EXPECT_FALSE(table.Active());
   EXPECT_FALSE(qxdbf_test::FileExists(dir.File("missing.dbf")));
+}
+
+TEST(SmartDbfTest, VisualFoxProMemoPointersFitTheirFieldBuffers) {
+  // A Visual FoxPro table whose memo field holds a 4-byte pointer; reading
+  // it once overran the field's one-byte buffer.
+  const std::string hex =
+      "303020201a200301410007000b0000024900ffffffff51552020537439747970655f696e666f00434f44494700"
+      "000004bfab2dbfbfbfbf00000000280000000d0dbfab2dbfbfbf00";
+  std::vector<uint8_t> bytes;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    bytes.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  ASSERT_EQ(bytes.size(), 72u);
+  TempDir dir;
+  const std::string path = dir.File("vfp.dbf");
+  WriteAll(path, bytes);
+  TQxSmartDBF table;
+  table.SetDBFFileName(path);
+  table.AccessMode().SetAccessMode(0x40);
+  table.Open();
+  ASSERT_EQ(table.FieldCount(), 1);
+  EXPECT_EQ(table.Fields(0).DataType(), ftParadoxOle);  // a general field
+  int records = 0;
+  for (table.First(); !table.Eof(); table.Next(), ++records) {
+    EXPECT_FALSE(table.Fields(0).IsNull());
+    EXPECT_EQ(table.Fields(0).AsString().size(), 4u);
+  }
+  EXPECT_EQ(records, 1);
 }
 
 TEST(SmartDbfTest, BufferSizeAgainstRecordLength) {
@@ -97,8 +125,8 @@ TEST(SmartDbfTest, BufferSizeAgainstRecordLength) {
         EXPECT_STREQ(e.what(), "TQxSmartDBF.InternalOpen: BufferSize too small!");
       }
       EXPECT_FALSE(table.Active());
-      // The close ran: the read-write open left its end-of-file marker.
-      EXPECT_EQ(ReadAll(path).back(), 0x1A);
+      // The close ran and, holding no lock, wrote nothing.
+      EXPECT_NE(ReadAll(path).back(), 0x1A);
     } else {
       table.Open();
       table.Next();
@@ -108,9 +136,11 @@ TEST(SmartDbfTest, BufferSizeAgainstRecordLength) {
   }
 }
 
-TEST(SmartDbfTest, CloseAddsTheEndMarkerOnlyForReadWrite) {
+TEST(SmartDbfTest, CloseAddsTheEndMarkerOnlyWhenHeldExclusively) {
+  // A shared close holds no lock that would cover the byte after the last
+  // record: another program may be appending there.
   struct Case { uint32_t mode; bool grows; };
-  for (const Case c : {Case{66, true}, Case{18, true}, Case{0x40, false}, Case{0x10, false}}) {
+  for (const Case c : {Case{66, false}, Case{18, true}, Case{0x40, false}, Case{0x10, false}}) {
     SCOPED_TRACE(c.mode);
     TempDir dir;
     const std::string path = Legacy(dir, false);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -65,6 +66,13 @@ bool ChildCanLock(const std::string& path, uint32_t offset, uint32_t length = 1)
 uint32_t StoredCount(const std::string& path) {
   const auto bytes = ReadAll(path);
   return bytes[4] | (bytes[5] << 8) | (bytes[6] << 16) | (static_cast<uint32_t>(bytes[7]) << 24);
+}
+
+bool HeaderDateIsToday(const std::string& path) {
+  TableHeader today;
+  today.SetDateToday();
+  const auto bytes = ReadAll(path);
+  return bytes.size() >= 4 && std::equal(bytes.begin() + 1, bytes.begin() + 4, today.data() + 1);
 }
 
 TEST(LockProtocolTest, Positions) {
@@ -197,12 +205,15 @@ TEST(WriteTest, AppendOverTheEndMarkerAndAStaleCount) {
   table->Post();
   EXPECT_EQ(table->RecNo(), 11);
   EXPECT_EQ(table->FieldByName("SEQ").AsInteger(), 11);
+  // The marker follows the new record at once, written under the header
+  // lock with it, and the header carries today's date.
   auto after = ReadAll(path);
-  EXPECT_EQ(after.size(), static_cast<size_t>(header_length + 11 * 42));  // no marker yet
+  EXPECT_EQ(after.size(), static_cast<size_t>(header_length + 11 * 42 + 1));
+  EXPECT_EQ(after.back(), 0x1A);
   EXPECT_EQ(StoredCount(path), 11u);
-  EXPECT_EQ(after[1], 99);  // the date is not touched
+  EXPECT_TRUE(HeaderDateIsToday(path));
   table->Close();
-  EXPECT_EQ(ReadAll(path).back(), 0x1A);
+  EXPECT_EQ(ReadAll(path), after);
 }
 
 TEST(WriteTest, EditsAndDeletionMarksReachTheFile) {
@@ -331,6 +342,116 @@ TEST(ConcurrencyTest, FourWritersAppendTenThousandRecords) {
     ASSERT_EQ(seqs.size(), 2500u) << "writer " << writer;
     // Each writer's records appear once each, in the order it wrote them.
     for (int i = 0; i < 2500; ++i) EXPECT_EQ(seqs[static_cast<size_t>(i)], i + 1);
+  }
+}
+
+// Record layout of the sales table: flag, WRITER at 1, SEQ at 4, TEXT at
+// 12; 42 bytes a record after a 98-byte header.
+constexpr size_t kSalesHeader = 32 + 3 * 32 + 2;
+constexpr size_t kSalesRecord = 42;
+
+TEST(SharedWriteTest, LegacyAppendsKeepTheirFlagsWhileOthersOpenAndClose) {
+  // With and without the writer's own end marker: a close that wrote one
+  // at the end it had just seen hit the flag of a record appended meanwhile.
+  for (const std::string mode : {"append-bare", "append"}) {
+    SCOPED_TRACE(mode);
+    TempDir dir;
+    const std::string path = MakeSales(dir, 1);
+    constexpr int kAppends = 5000;
+    const size_t final_size = kSalesHeader + (kAppends + 1) * kSalesRecord + (mode == "append" ? 1 : 0);
+    ChildProcess writer({ChildProgram("legacy_writer_child"), mode, path, std::to_string(kAppends)});
+    // Opens and closes for writing, in this process and through the tool,
+    // for as long as the legacy writer appends.
+    for (int round = 0; round < 100000 && std::filesystem::file_size(path) < final_size; ++round) {
+      if (round % 8 == 7) {
+        EXPECT_EQ(RunProgram({CliProgram(), "recall", path, "1"}), 0);
+        continue;
+      }
+      auto table = OpenShared(path);
+      table->SetRecNo(1);
+      table->MarkDeleted(false);
+      table->Close();
+    }
+    ASSERT_EQ(writer.Wait(), 0);
+    const auto bytes = ReadAll(path);
+    EXPECT_EQ(bytes.size(), final_size);
+    ASSERT_GE(bytes.size(), final_size - 1);
+    int damaged = 0;
+    for (size_t r = 0; r <= kAppends; ++r)
+      if (bytes[kSalesHeader + r * kSalesRecord] != ' ') ++damaged;
+    EXPECT_EQ(damaged, 0);
+  }
+}
+
+TEST(SharedWriteTest, EditsAndMarksKeepALegacyWritersChangesToOtherFields) {
+  TempDir dir;
+  const std::string path = MakeSales(dir, 2);
+  constexpr int kIncrements = 200;
+  ChildProcess writer({ChildProgram("legacy_writer_child"), "increment", path, "1", "4", "8",
+                       std::to_string(kIncrements)});
+  // The table's window is read once and goes stale at once: only what each
+  // edit changes may reach the file.
+  auto table = OpenShared(path);
+  table->SetRecNo(1);
+  for (int i = 0; i < kIncrements; ++i) {
+    switch (i % 4) {
+      case 0:
+      case 1:
+        table->Edit();
+        table->FieldByName("TEXT").SetAsString("edit " + std::to_string(i));
+        table->FieldByName("WRITER").SetAsInteger(i % 1000);
+        table->Post();
+        break;
+      case 2:
+        table->MarkDeleted(true);
+        break;
+      case 3:
+        EXPECT_EQ(RunProgram({CliProgram(), "recall", path, "1"}), 0);
+        EXPECT_EQ(RunProgram({CliProgram(), "set", path, "1", "TEXT=tool " + std::to_string(i)}), 0);
+        break;
+    }
+  }
+  ASSERT_EQ(writer.Wait(), 0);
+  table->Close();
+  auto reader = OpenShared(path);
+  reader->SetRecNo(1);
+  EXPECT_EQ(reader->FieldByName("SEQ").AsInteger(), 1 + kIncrements);
+  EXPECT_EQ(reader->FieldByName("TEXT").AsString().substr(0, 8), "tool 199");
+  EXPECT_EQ(reader->FieldByName("WRITER").AsInteger(), 197);
+  EXPECT_FALSE(reader->Deleted());
+  reader->SetRecNo(2);
+  EXPECT_EQ(reader->FieldByName("SEQ").AsInteger(), 2);
+}
+
+TEST(SharedWriteTest, EditsDateTheHeaderAtCloseOnlyUnderTheHeaderLock) {
+  for (const bool header_held : {false, true}) {
+    SCOPED_TRACE(header_held);
+    TempDir dir;
+    const std::string path = MakeSales(dir, 2);
+    auto bytes = ReadAll(path);
+    bytes[1] = 90;  // 1990-01-01
+    bytes[2] = bytes[3] = 1;
+    qxdbf_test::WriteAll(path, bytes);
+    auto table = OpenShared(path, 20);
+    table->SetRecNo(2);
+    table->Edit();
+    table->FieldByName("SEQ").SetAsInteger(7);
+    table->Post();
+    table->MarkDeleted(true);
+    EXPECT_EQ(ReadAll(path)[1], 90);  // a record lock covers no header byte
+    {
+      std::unique_ptr<ChildProcess> holder;
+      if (header_held) {
+        holder = std::make_unique<ChildProcess>(
+            std::vector<std::string>{CliProgram(), "lock", path, "--header", "--seconds", "1"});
+        ASSERT_EQ(holder->ReadLine(), "locked");
+      }
+      table->Close();
+    }
+    const auto after = ReadAll(path);
+    EXPECT_EQ(HeaderDateIsToday(path), !header_held);
+    EXPECT_EQ(after.size(), bytes.size());  // no marker of its own at close
+    EXPECT_EQ(after[kSalesHeader + kSalesRecord], '*');
   }
 }
 

@@ -201,6 +201,23 @@ TEST(TableCreatorTest, RefusedDefinitions) {
       EQxDBFError);
 }
 
+TEST(TableCreatorTest, ACreateTheSystemRefusesSaysWhy) {
+  TempDir dir;
+  const std::string path = dir.File("missing/t.dbf");
+  TQxDBFFieldDefs defs;
+  defs.Add("A", 'C', 4);
+  TProxyStream proxy;
+  proxy.SetFileName(path);
+  TTableFlag flags;
+  try {
+    CreateTableFile(proxy, defs, xBaseIII, flags, false);
+    FAIL() << "created";
+  } catch (const EQxDBFIoError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "TQxSmartDBF.CreateTable: Create error \"" + path + "\": No such file or directory");
+  }
+}
+
 TEST(TableCreatorTest, NamesAreCutAndConvertedToOem) {
   TempDir dir;
   TQxDBFFieldDefs defs;

@@ -1,0 +1,35 @@
+// The options the commands share, split from their operands.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "cli/terminal_text.h"
+
+namespace qxdbf_cli {
+
+struct CliOptions {
+  bool oem = false;          // --oem: the table's text is in code page 850
+  bool raw = false;          // --raw: values pass as the table's bytes, unconverted
+  bool deleted = false;      // --deleted: dump shows deleted records too
+  double wait_seconds = 4;   // --wait SECONDS: how long a refused lock is retried
+  std::string filter;        // --filter EXPR: only the records it accepts
+  bool filter_nocase = false;      // --nocase: texts compare without case
+  bool filter_no_partial = false;  // --no-partial: a trailing "*" is no prefix pattern
+  std::vector<std::string> operands;
+
+  CodePage Page() const { return oem ? CodePage::kCp850 : CodePage::kWindows1252; }
+  // Lock attempts are a millisecond apart.
+  int32_t LockAttempts() const;
+};
+
+// Splits `args`; `allowed` lists the options the command takes (of
+// "--oem", "--raw", "--deleted", "--wait", "--filter", "--nocase",
+// "--no-partial"). Answers false for an option not allowed, a --wait without
+// a number of seconds (0 to 3600) or a --filter without its expression.
+bool ParseOptions(const std::vector<std::string>& args, std::initializer_list<const char*> allowed,
+                  CliOptions& out);
+
+}  // namespace qxdbf_cli

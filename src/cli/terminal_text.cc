@@ -1,0 +1,138 @@
+#include "cli/terminal_text.h"
+
+#include <iconv.h>
+
+#include <array>
+#include <cstdint>
+#include <map>
+
+#include "dbf/errors.h"
+
+namespace qxdbf_cli {
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// The next character of `text` from `at`, which moves past it; false when
+// the bytes there are not well-formed UTF-8.
+bool NextUtf8(const std::string& text, size_t& at, char32_t& c) {
+  const auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
+  const uint8_t lead = byte(at);
+  int extra = 0;
+  char32_t min = 0;
+  if (lead < 0x80) {
+    c = lead;
+    ++at;
+    return true;
+  } else if ((lead & 0xE0) == 0xC0) {
+    extra = 1, c = lead & 0x1F, min = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    extra = 2, c = lead & 0x0F, min = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    extra = 3, c = lead & 0x07, min = 0x10000;
+  } else {
+    return false;
+  }
+  if (at + static_cast<size_t>(extra) >= text.size()) return false;
+  for (int i = 1; i <= extra; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return false;
+    c = (c << 6) | (byte(at + i) & 0x3F);
+  }
+  if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+  at += static_cast<size_t>(extra) + 1;
+  return true;
+}
+
+// The character of each byte of a code page (0 where it has none) and the
+// way back.
+struct Table {
+  std::array<char32_t, 256> chars{};
+  std::map<char32_t, uint8_t> bytes;
+};
+
+Table BuildTable(const char* iconv_name) {
+  Table table;
+  for (int b = 0; b < 128; ++b) table.chars[b] = static_cast<char32_t>(b);
+  iconv_t cd = iconv_open("UTF-32LE", iconv_name);
+  if (cd != reinterpret_cast<iconv_t>(-1)) {
+    for (int b = 128; b < 256; ++b) {
+      char in = static_cast<char>(b);
+      uint8_t out[8] = {};
+      char* in_ptr = &in;
+      char* out_ptr = reinterpret_cast<char*>(out);
+      size_t in_left = 1, out_left = sizeof(out);
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      if (iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) != static_cast<size_t>(-1) &&
+          out_left == sizeof(out) - 4)
+        table.chars[b] = out[0] | (out[1] << 8) | (out[2] << 16) | (static_cast<char32_t>(out[3]) << 24);
+    }
+    iconv_close(cd);
+  }
+  for (int b = 255; b >= 0; --b)
+    if (table.chars[b] != 0 || b == 0) table.bytes[table.chars[b]] = static_cast<uint8_t>(b);
+  return table;
+}
+
+const Table& TableOf(CodePage page) {
+  static const Table windows = BuildTable("CP1252");
+  static const Table dos = BuildTable("IBM850");
+  return page == CodePage::kCp850 ? dos : windows;
+}
+
+}  // namespace
+
+const char* CodePageName(CodePage page) {
+  return page == CodePage::kCp850 ? "code page 850" : "code page 1252";
+}
+
+std::string ToTableText(const std::string& utf8, CodePage page, const std::string& what) {
+  const Table& table = TableOf(page);
+  std::string out;
+  out.reserve(utf8.size());
+  for (size_t at = 0; at < utf8.size();) {
+    const size_t start = at;
+    char32_t c = 0;
+    if (!NextUtf8(utf8, at, c))
+      throw qxdbf::EQxDBFBadArgument("the value \"" + utf8 + "\" of " + what + " is not UTF-8 text");
+    const auto found = table.bytes.find(c);
+    if (found == table.bytes.end())
+      throw qxdbf::EQxDBFBadArgument("the value \"" + utf8 + "\" of " + what + " holds \"" +
+                                     utf8.substr(start, at - start) + "\", which " +
+                                     CodePageName(page) + " cannot hold");
+    out += static_cast<char>(found->second);
+  }
+  return out;
+}
+
+std::string FromTableText(const std::string& bytes, CodePage page) {
+  const Table& table = TableOf(page);
+  std::string out;
+  out.reserve(bytes.size());
+  for (const char ch : bytes) {
+    const auto b = static_cast<uint8_t>(ch);
+    const char32_t c = table.chars[b];
+    AppendUtf8(out, c != 0 || b == 0 ? c : kReplacement);
+  }
+  return out;
+}
+
+}  // namespace qxdbf_cli
