@@ -10,6 +10,14 @@ int32_t CliOptions::LockAttempts() const {
   return static_cast<int32_t>(std::max(1.0, std::round(wait_seconds * 1000)));
 }
 
+CodePage CliOptions::Page() const {
+  if (oem) return kCp850;
+  if (table_driver) return CodePage{table_driver->iconv_name, table_driver->name, table_driver->multi_byte};
+  return kWindows1252;
+}
+
+void CliOptions::UseTablePage(uint8_t code_page_byte) { table_driver = qxdbf::LanguageDriverOf(code_page_byte); }
+
 bool ParseOptions(const std::vector<std::string>& args, std::initializer_list<const char*> allowed,
                   CliOptions& out) {
   const auto takes = [&](const std::string& option) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/terminal_text.h"
+#include "dbf/language_driver.h"
 
 namespace qxdbf_cli {
 
@@ -20,7 +21,14 @@ struct CliOptions {
   bool filter_no_partial = false;  // --no-partial: a trailing "*" is no prefix pattern
   std::vector<std::string> operands;
 
-  CodePage Page() const { return oem ? CodePage::kCp850 : CodePage::kWindows1252; }
+  // The code page named by the open table's code-page byte; nullptr before
+  // the table is open or when the byte names none (see UseTablePage).
+  const qxdbf::LanguageDriver* table_driver = nullptr;
+
+  // --oem: code page 850; otherwise the table's own, or Windows-1252.
+  CodePage Page() const;
+  // Takes the code page the open table's header names.
+  void UseTablePage(uint8_t code_page_byte);
   // Lock attempts are a millisecond apart.
   int32_t LockAttempts() const;
 };

@@ -42,6 +42,8 @@ int DumpCommand(const std::vector<std::string>& args) {
   // text is converted here, straight from the table's code page.
   table.SetOEM(options.raw && options.oem);
   table.SetSetDeleted(!options.deleted);
+  table.Open();
+  options.UseTablePage(table.CodePageByte());
   // The filter's texts are compared with the table's bytes: they go into
   // the table's code page like any value given here.
   if (!options.filter.empty()) {
@@ -52,7 +54,6 @@ int DumpCommand(const std::vector<std::string>& args) {
         (options.filter_no_partial ? qxdbf::foNoPartialCompare : 0)));
     table.SetFiltered(true);
   }
-  table.Open();
 
   std::string line;
   if (options.deleted) line += '*';

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <string>
 
 #include "dbf/errors.h"
 
@@ -92,19 +93,74 @@ Table BuildTable(const char* iconv_name) {
   return table;
 }
 
-const Table& TableOf(CodePage page) {
-  static const Table windows = BuildTable("CP1252");
-  static const Table dos = BuildTable("IBM850");
-  return page == CodePage::kCp850 ? dos : windows;
+// Built once per code page; the tool is single-threaded.
+const Table& TableOf(const CodePage& page) {
+  static std::map<std::string, Table> tables;
+  auto found = tables.find(page.iconv_name);
+  if (found == tables.end()) found = tables.emplace(page.iconv_name, BuildTable(page.iconv_name)).first;
+  return found->second;
+}
+
+// A code page of one- and two-byte characters goes through iconv whole.
+// Answers false when iconv cannot convert; `failed_at` is then the offset in
+// `in` where it stopped.
+bool Iconv(const char* to, const char* from, const std::string& in, std::string& out, size_t& failed_at) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    failed_at = 0;
+    return false;
+  }
+  std::string buffer(in.size() * 4 + 4, '\0');
+  char* in_ptr = const_cast<char*>(in.data());
+  size_t in_left = in.size();
+  char* out_ptr = buffer.data();
+  size_t out_left = buffer.size();
+  const bool ok = iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) != static_cast<size_t>(-1);
+  iconv_close(cd);
+  failed_at = in.size() - in_left;
+  if (!ok) return false;
+  out.assign(buffer.data(), buffer.size() - out_left);
+  return true;
+}
+
+std::string FromMultiByte(const std::string& bytes, const CodePage& page) {
+  std::string out;
+  size_t at = 0;
+  while (at < bytes.size()) {
+    std::string piece;
+    size_t failed_at = 0;
+    if (Iconv("UTF-8", page.iconv_name, bytes.substr(at), piece, failed_at)) {
+      out += piece;
+      break;
+    }
+    // What converts before the bad byte, then U+FFFD for that byte.
+    std::string good;
+    if (failed_at > 0 && Iconv("UTF-8", page.iconv_name, bytes.substr(at, failed_at), good, failed_at))
+      out += good;
+    AppendUtf8(out, kReplacement);
+    at += failed_at + 1;
+  }
+  return out;
 }
 
 }  // namespace
 
-const char* CodePageName(CodePage page) {
-  return page == CodePage::kCp850 ? "code page 850" : "code page 1252";
-}
+const char* CodePageName(const CodePage& page) { return page.name; }
 
-std::string ToTableText(const std::string& utf8, CodePage page, const std::string& what) {
+std::string ToTableText(const std::string& utf8, const CodePage& page, const std::string& what) {
+  if (page.multi_byte) {
+    for (size_t at = 0; at < utf8.size();) {
+      char32_t c = 0;
+      if (!NextUtf8(utf8, at, c))
+        throw qxdbf::EQxDBFBadArgument("the value \"" + utf8 + "\" of " + what + " is not UTF-8 text");
+    }
+    std::string out;
+    size_t failed_at = 0;
+    if (!Iconv(page.iconv_name, "UTF-8", utf8, out, failed_at))
+      throw qxdbf::EQxDBFBadArgument("the value \"" + utf8 + "\" of " + what + " holds a character that " +
+                                     CodePageName(page) + " cannot hold");
+    return out;
+  }
   const Table& table = TableOf(page);
   std::string out;
   out.reserve(utf8.size());
@@ -123,7 +179,8 @@ std::string ToTableText(const std::string& utf8, CodePage page, const std::strin
   return out;
 }
 
-std::string FromTableText(const std::string& bytes, CodePage page) {
+std::string FromTableText(const std::string& bytes, const CodePage& page) {
+  if (page.multi_byte) return FromMultiByte(bytes, page);
   const Table& table = TableOf(page);
   std::string out;
   out.reserve(bytes.size());

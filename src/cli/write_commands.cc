@@ -21,12 +21,13 @@ namespace {
 using qxdbf::EQxDBFBadArgument;
 using qxdbf::TQxDBFNTX;
 
-void OpenShared(TQxDBFNTX& table, const std::string& path, const CliOptions& options) {
+void OpenShared(TQxDBFNTX& table, const std::string& path, CliOptions& options) {
   table.SetDBFFileName(path);
   table.AccessMode().SetAccessMode(66);  // read-write, shared with everybody
   table.SetOEM(options.raw && options.oem);
   table.SetWaitBusyRes(options.LockAttempts());
   table.Open();
+  options.UseTablePage(table.CodePageByte());
 }
 
 bool ParseWriteOptions(const std::vector<std::string>& args, CliOptions& options) {
@@ -137,7 +138,8 @@ int LockCommand(const std::vector<std::string>& args) {
     table.AccessMode().SetAccessMode(18);
     table.Open();
   } else {
-    OpenShared(table, path, CliOptions{});
+    CliOptions defaults;
+    OpenShared(table, path, defaults);
   }
   bool locked = what == "--exclusive";
   if (what == "--file") locked = table.FLock();

@@ -11,6 +11,7 @@ struct LanguageDriver {
   int code_page;           // Windows / DOS code page number
   const char* name;        // as shown to people, e.g. "Windows-1252"
   const char* iconv_name;  // the name iconv knows it by
+  bool multi_byte = false; // characters of one or two bytes (the East Asian pages)
 };
 
 // nullptr when the byte names no code page this table knows.

@@ -57,6 +57,9 @@ class TQxSmartDBF : public TDataSet {
   LockProtocolType LobLockProtocol() const { return lob_lock_protocol_; }
   void SetLobLockProtocol(LockProtocolType protocol);
   xBaseVersion DbfVersion() const { return file_.DbfVersion(); }
+  // The header's code-page byte as read at open (0: not recorded; see
+  // LanguageDriverOf).
+  uint8_t CodePageByte() const { return file_.Header().CodePage(); }
   void SetDbfVersion(xBaseVersion version) { file_.SetDbfVersion(version); }
   xBaseVersion LobVersion() const { return file_.LobVersion(); }
   int32_t LobBlockSize() const { return lob_block_size_; }

@@ -76,6 +76,34 @@ TEST(CliTextTest, TerminalTextMeetsTheTablesCodePage) {
   }
 }
 
+// Without --oem or --raw the tool takes the code page that the header's
+// code-page byte (offset 29) names: values go in and come out in it.
+TEST(CliTextTest, TheHeadersCodePageByteChoosesTheConversion) {
+  struct Case {
+    uint8_t byte;
+    const char* text;    // as the terminal shows it
+    std::string stored;  // as the table keeps it
+  };
+  const Case cases[] = {
+      {0x02, "AÇÃO", "A\x80\xC7O"},           // code page 850
+      {0x57, "AÇÃO", "A\xC7\xC3O"},           // Windows-1252
+      {0xC9, "ДОМ", "\xC4\xCE\xCC"},          // Windows-1251
+      {0x7A, "名称", "\xC3\xFB\xB3\xC6"},     // GBK, two bytes a character
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.byte);
+    TempDir dir;
+    const std::string path = dir.File("t.dbf");
+    auto bytes = BuildTable({{"NOME", 'C', 10}, {"QUANT", 'N', 6, 2}}, {});
+    bytes[29] = c.byte;
+    WriteAll(path, bytes);
+    EXPECT_EQ(RunTool({CliProgram(), "append", path, std::string("NOME=") + c.text}).lines,
+              std::vector<std::string>{"1"});
+    EXPECT_EQ(RecordText(path, 1).substr(0, c.stored.size()), c.stored);
+    EXPECT_EQ(RunTool({CliProgram(), "dump", path}).lines[1], std::string(c.text) + ",");
+  }
+}
+
 TEST(CliTextTest, RefusedValuesLeaveTheTableAlone) {
   TempDir dir;
   const std::string path = MakeTable(dir);
