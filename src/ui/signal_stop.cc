@@ -1,6 +1,7 @@
 #include "ui/signal_stop.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,18 +14,17 @@ namespace {
 // The pipe's write end, for the handler; -1 when no instance is alive.
 volatile sig_atomic_t g_write_fd = -1;
 
-extern "C" void OnStopSignal(int) {
-  const int saved_errno = errno;
-  const int fd = g_write_fd;
-  if (fd >= 0) {
-    const char byte = 1;
-    // A full pipe already holds a pending wake-up: losing this byte is fine.
-    [[maybe_unused]] const ssize_t written = write(fd, &byte, 1);
-  }
-  errno = saved_errno;
-}
+extern "C" void OnStopSignal(int) { SignalStop::Notify(); }
 
 [[noreturn]] void RaiseErrno(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
+
+sigset_t StopSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  return set;
+}
 
 }  // namespace
 
@@ -52,9 +52,30 @@ SignalStop::SignalStop() {
     errno = saved;
     RaiseErrno("SignalStop: sigaction");
   }
+  const sigset_t set = StopSignals();
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+void SignalStop::HoldSignals() {
+  const sigset_t set = StopSignals();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+void SignalStop::Notify() {
+  const int saved_errno = errno;
+  const int fd = g_write_fd;
+  if (fd >= 0) {
+    const char byte = 1;
+    // A full pipe already holds a pending wake-up: losing this byte is fine.
+    [[maybe_unused]] const ssize_t written = write(fd, &byte, 1);
+  }
+  errno = saved_errno;
 }
 
 SignalStop::~SignalStop() {
+  // From here to the exit a stop signal waits; it must not kill the
+  // process while it shuts down.
+  HoldSignals();
   sigaction(SIGINT, &previous_int_, nullptr);
   sigaction(SIGTERM, &previous_term_, nullptr);
   g_write_fd = -1;

@@ -15,7 +15,8 @@ namespace veltrix::ui {
 
 class SignalStop {
  public:
-  // Installs the handlers; raises std::system_error when it cannot.
+  // Installs the handlers and lets the two signals through to the calling
+  // thread again (see HoldSignals); raises std::system_error when it cannot.
   SignalStop();
   // Puts the previous handlers back.
   ~SignalStop();
@@ -24,6 +25,18 @@ class SignalStop {
 
   // Called once for each batch of signals that arrived since the last call.
   std::function<void()> OnStop;
+
+  // Wakes the live instance as a signal would; safe from any thread and
+  // from a signal handler (the database client library's refused shutdown
+  // reports the signal it caught through it).
+  static void Notify();
+
+  // Blocks SIGINT and SIGTERM in the calling thread and in every thread it
+  // starts from now on (the database client's, the GUI library's). Called
+  // first thing in main: a signal arriving before the handlers are in
+  // place waits instead of killing the process, and afterwards only the
+  // main thread takes them.
+  static void HoldSignals();
 
  private:
   void Drain();
