@@ -70,7 +70,8 @@ void TForm1::Timer1Timer() {
   // the error is shown by the caller.
   Connect();
   // A transfer a killed run left half done is finished first.
-  if (recuperaTransferencia()) baixaEstoqueVeltrix();
+  recuperaTransferencia();
+  baixaEstoqueVeltrix();
   Connect();
   buscaReducoes();
   buscaNFCE();
@@ -95,10 +96,9 @@ void TForm1::Timer2Timer() {
     if (state_.contadorCiclos >= kTicksBeforeMarkerCheck && MarkerChanged()) ReExportCatalogue();
     // A new batch only once the last one is complete; the pending
     // write-downs are retried at every tick, also without a new sale.
-    if (recuperaTransferencia()) {
-      baixaEstoqueVeltrix();
-      if (existeVendaNovaNoBdDoQuovo()) transfereVendas();
-    }
+    const bool livre = recuperaTransferencia();
+    baixaEstoqueVeltrix();
+    if (livre && existeVendaNovaNoBdDoQuovo()) transfereVendas();
   } catch (const std::exception& e) {
     ui_.AppendLog(std::string("Erro: ") + e.what());
   }

@@ -42,7 +42,7 @@ const TIBValue& Required(const TClientDataSet& rows, const std::string& table, c
   return value;
 }
 
-// A whole number the legacy text field holds in `digits` digits.
+// A whole number from 0 to `largest`, the most its legacy text field holds.
 int InRange(const TIBValue& value, int largest, const std::string& what) {
   const int64_t v = value.AsLargeInt();
   if (v < 0 || v > largest) throw Rejected{what + " " + std::to_string(v) + " fora da faixa 0 a " + std::to_string(largest)};
