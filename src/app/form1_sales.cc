@@ -232,9 +232,16 @@ void TForm1::BeginBatch(TransferBatch lote) {
   }
   KillPoint("reservado");
   LegacyTable& numeracao = tables_.TableNumeracao;
+  // On a table without records the edit starts the first record. A write
+  // that fails leaves the batch reserved, and the recovery drops it.
   numeracao.Edit();
-  numeracao.FieldByName("PEDIDO").SetAsString(zeroEsquerda(state_.lote->pedido_depois, kOrderDigits));
-  numeracao.Post();
+  try {
+    numeracao.FieldByName("PEDIDO").SetAsString(zeroEsquerda(state_.lote->pedido_depois, kOrderDigits));
+    numeracao.Post();
+  } catch (...) {
+    numeracao.Cancel();
+    throw;
+  }
   numeracao.SyncToDisk();
   KillPoint("numeracao");
   state_.lote->stage = TransferBatch::Stage::kNumbered;
