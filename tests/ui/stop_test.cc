@@ -79,8 +79,8 @@ TEST(StopTest, TwentyStopsAtRandomMomentsEndWithStatusZero) {
 }
 
 // A write-down waits on a product record another program holds: the stop
-// is refused, and afterwards the demo's two pending sales are copied and
-// marked over the same connections. Once the record is free and the
+// is refused, and afterwards a new sale (with the demo's two pending ones)
+// is copied and marked over the same connections. Once the record is free and the
 // write-down done, the stop is accepted.
 TEST(StopTest, RefusedStopLeavesTheConnectionsUsable) {
   DemoShop shop(500);
@@ -96,11 +96,26 @@ TEST(StopTest, RefusedStopLeavesTheConnectionsUsable) {
 
   monitor.Signal(SIGTERM);
   ASSERT_TRUE(monitor.WaitForLine("Existem vendas importadas pendentes de gravação, aguarde", seconds(30)));
+  // A new sale, recorded by the point of sale after the refused stop.
+  {
+    SecondConnection pos(paths.database);
+    pos.query.SetTransaction(&pos.transaction);
+    for (const char* sql :
+         {"insert into venda (nota, data, total, vendedor, crc, exportado) values (503, current_date, 8, 1, "
+          "'123456789', 0)",
+          "insert into item_venda (nota, cod, quant, p_compra, p_venda, total, unid, aliquota) values (503, 2, 1, 1, "
+          "8, 8, 'UN', 'T1')"}) {
+      pos.query.SetSQL(sql);
+      pos.query.ExecSQL();
+    }
+    pos.transaction.Commit();
+    pos.database.Close();
+  }
   bool transferred = false;
   while (!transferred) {
     const std::optional<std::string> line = monitor.ReadLine(seconds(60));
     ASSERT_TRUE(line.has_value());
-    transferred = line->rfind("02 Venda(s) Transferida(s) até o cupom nº 502 ( Buffer: ", 0) == 0;
+    transferred = line->find(" Venda(s) Transferida(s) até o cupom nº 503 ( Buffer: ") != std::string::npos;
   }
   EXPECT_EQ(holder.Wait(), 0);
   // The tick after the release writes the waiting quantity down; then the
