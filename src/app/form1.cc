@@ -36,6 +36,9 @@ void TForm1::FormCreate() {
 
   std::error_code ignored;
   std::filesystem::create_directories(dir_veltrix_ + "/NFCE/EMIT", ignored);
+  // What a killed run left pending: the transfer it was making and the
+  // stock write-downs; finished by the start sequence and every tick.
+  LoadState();
 
   // An unreadable marker is reported like any unexpected error; the window
   // and its timers come up all the same.

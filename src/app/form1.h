@@ -7,6 +7,7 @@
 // the work they do).
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,9 @@ class TForm1 {
   void marcaNFCEImportadas();
 
   // --- sales import and stock write-down (form1_sales.cc, form1_stock.cc) ---
+  // Finishes the sales transfer the journal holds, if any (form1_recovery.cc);
+  // true when none is left, so that a new batch may be fetched.
+  bool recuperaTransferencia();
   bool existeVendaNovaNoBdDoQuovo();
   // The transfer step of a tick, run when the probe found pending sales.
   void transfereVendas();
@@ -111,17 +115,44 @@ class TForm1 {
   bool MarkerChanged();
   void ReExportCatalogue();
   // Export steps: the walk over the open product table; one product.
-  void ExportCatalogue(qxdbf::TQxDBFNTX& table);
-  void ExportProduct(qxdbf::TQxDBFNTX& table, bool sem_estoque);
+  void ExportCatalogue(LegacyTable& table);
+  void ExportProduct(LegacyTable& table, bool sem_estoque);
   // Sales marking: one statement in a transaction of its own, raising on
-  // failure; the retry of a batch whose marking failed (true when nothing
-  // is left unmarked).
+  // failure.
   void MarkSalesExported(const std::string& lista);
-  bool RetryPendingMarking();
-  // Takes the current product record's pending quantity off its stock;
-  // false when the record was deleted or changed its code meanwhile (the
-  // cursor then stands on another record that has not been looked at).
-  bool WriteDownRecord(qxdbf::TQxDBFNTX& produto);
+  // The probe's select, without the sales rejected in this run.
+  std::string PendingSalesSelect() const;
+  // Sales plan (form1_sales_plan.cc): the records of the current pending
+  // sale under order number `pedido`; false, with the reason in `motivo`,
+  // when it cannot be copied (false with no reason: it has no items).
+  bool PlanSale(int pedido, PlannedSale& sale, std::string& motivo);
+  // Encodes each record into a new record buffer and cancels it: raises
+  // what the append would raise, writes nothing.
+  void TryRecords(const PlannedSale& sale);
+  void SetRecordFields(LegacyTable& table, const PlannedRecord& record);
+  // Logs "Erro(<routine>): <key>: <motivo>" the first time in the run.
+  void RejectRow(const std::string& routine, const std::string& key, const std::string& motivo);
+  // Journal (form1_recovery.cc): the batch planned, PEDIDO set, and each
+  // stage on disk before the next starts; the records of the batch not in
+  // the sales table yet appended; the quantities queued and the batch
+  // recorded as copied.
+  void BeginBatch(TransferBatch lote);
+  void AppendMissingRecords(LegacyTable& vendas, const TransferBatch& lote);
+  void FinishCopy();
+  bool ResumeCopy();
+  void PersistState();
+  void LoadState();
+  // Stock write-down (form1_stock.cc): the current product record's pending
+  // quantity taken off its stock; false when the record was deleted or
+  // changed its code meanwhile (the cursor then stands on another record
+  // that has not been looked at). A record that is locked or whose stock
+  // cannot be read is logged and put in `retidos`; every pending code met
+  // goes into `vistos`.
+  bool WriteDownRecord(LegacyTable& produto, std::set<std::string>& vistos, std::set<std::string>& retidos);
+  // The write-down a killed run was making, settled from the record.
+  void SettleWriteDownInProgress(LegacyTable& produto);
+  // Entries every live record of their code has received leave the list.
+  void DropFinishedEntries(const std::set<std::string>& vistos, const std::set<std::string>& retidos);
   // Sets the statement's text and executes it once.
   void RunStatement(const std::string& sql);
 
@@ -138,6 +169,8 @@ class TForm1 {
   TClientDataSet itens_;
   TClientDataSet pagto_;
   double open_retry_pause_ = 2.0;
+  // Why the journal could not be read; while set, no sale moves.
+  std::string diario_ilegivel_;
 };
 
 // The message both buttons show while sales or write-downs are pending.

@@ -9,6 +9,7 @@
 #include <exception>
 #include <string>
 
+#include "app/convert_error.h"
 #include "app/form1.h"
 #include "app/funcoes.h"
 #include "app/money.h"
@@ -55,15 +56,19 @@ std::string ShapeBarCode(const std::string& stored) {
   return code;
 }
 
-Money PriceOf(const qxdbf::TField& field) {
-  Money price;
-  return Money::TryFromText(field.AsString(), price) ? price : Money();
+// A number of the product record; one that holds something other than a
+// number is never taken as 0: the product is reported and not written.
+Money NumberOf(LegacyTable& table, const std::string& name) {
+  if (table.UnreadableNumber(name))
+    throw EConvertError("produto " + table.FieldByName("CODIGO").AsString() + ": " + name + " ilegível ('" +
+                        table.StoredText(name) + "')");
+  return Money::FromTenThousandths(table.FieldByName(name).AsCurrency());
 }
 
 }  // namespace
 
 void TForm1::converteDados() {
-  qxdbf::TQxDBFNTX& table = tables_.QxTableProduto;
+  LegacyTable& table = tables_.QxTableProduto;
   if (!abreTabela(table)) return;
   try {
     ExportCatalogue(table);
@@ -75,7 +80,7 @@ void TForm1::converteDados() {
   ui_.HideWindow();
 }
 
-void TForm1::ExportCatalogue(qxdbf::TQxDBFNTX& table) {
+void TForm1::ExportCatalogue(LegacyTable& table) {
   Connect();
   ui_.ProcessMessages();
   ui_.SetCaption("");
@@ -83,14 +88,23 @@ void TForm1::ExportCatalogue(qxdbf::TQxDBFNTX& table) {
   ui_.AppendLog("Conexão com o Banco de Dados Estabelecida");
   int64_t shown = 0;
   const int64_t total = table.RecordCount();
+  // A file shorter than its header says was cut (a copy or a disk that
+  // failed): the products missing from it are not gone from the shop, so
+  // nothing is removed from the point of sale on its account.
+  const uint32_t stated = table.HeaderRecordCount();
+  const bool whole = stated <= static_cast<uint32_t>(total);
+  if (!whole)
+    ui_.AppendLog("Erro(converteDados): tabela de produtos incompleta: o cabeçalho indica " + std::to_string(stated) +
+                  " registros e o arquivo contém " + std::to_string(total) +
+                  "; nenhum produto será removido do PDV");
   const std::string mode = Argument(3);
-  if (mode == "delete" || mode == "DELETE") {
+  if (whole && (mode == "delete" || mode == "DELETE")) {
     ui_.AppendLog("Deletando todos os itens do Estoque do Pdv...");
     RunStatement("delete from produto");
     RunStatement("delete from usuario");
   }
   ui_.AppendLog("Exportando dados do Veltrix Estoque...");
-  RunStatement("update produto set fornec = 999");
+  if (whole) RunStatement("update produto set fornec = 999");
   const bool sem_estoque = LowerCase(mode) == "sem_estoque";
   int64_t exported = 0;
   for (table.First(); !table.Eof(); table.Next()) {
@@ -103,7 +117,7 @@ void TForm1::ExportCatalogue(qxdbf::TQxDBFNTX& table) {
     }
     ExportProduct(table, sem_estoque);
   }
-  RunStatement("delete from produto where fornec = 999");
+  if (whole) RunStatement("delete from produto where fornec = 999");
   ui_.AppendLog("Exportação de dados Concluída: " + std::to_string(exported) + " itens exportados");
   ui_.SetApplicationTitle(title);
   if (transaction_.InTransaction()) transaction_.Commit();
@@ -111,17 +125,19 @@ void TForm1::ExportCatalogue(qxdbf::TQxDBFNTX& table) {
   database_.Close();
 }
 
-void TForm1::ExportProduct(qxdbf::TQxDBFNTX& table, bool sem_estoque) {
+void TForm1::ExportProduct(LegacyTable& table, bool sem_estoque) {
   // One product that cannot be read or written is reported and left marked,
   // so the end of the export removes it; the rest of the catalogue goes on.
   try {
-    const Money quantity = ShapeQuantity(Money::FromTenThousandths(table.FieldByName("QUANT").AsCurrency()), sem_estoque);
+    const Money quantity = ShapeQuantity(NumberOf(table, "QUANT"), sem_estoque);
+    const Money p_compra = NumberOf(table, "P_COMPRA");
+    const Money p_venda = NumberOf(table, "P_VENDA");
     const std::string unid = table.FieldByName("UNID").AsString();
     query_.SetSQL(kUpsertProduct);
     query_.ParamByName("cod").SetAsInteger(table.FieldByName("CODIGO").AsInteger());
     query_.ParamByName("nome").SetAsString(ve_descricao(table.FieldByName("NOME").AsString(), unid));
-    query_.ParamByName("p_compra").SetAsCurrency(PriceOf(table.FieldByName("P_COMPRA")).TenThousandths());
-    query_.ParamByName("p_venda").SetAsCurrency(PriceOf(table.FieldByName("P_VENDA")).TenThousandths());
+    query_.ParamByName("p_compra").SetAsCurrency(p_compra.TenThousandths());
+    query_.ParamByName("p_venda").SetAsCurrency(p_venda.TenThousandths());
     query_.ParamByName("unid").SetAsString(unid.substr(0, 6));
     query_.ParamByName("aliquota").SetAsString(table.FieldByName("ALIQUOTA").AsString().substr(0, 2));
     query_.ParamByName("refori").SetAsString(table.FieldByName("REFORI").AsString());

@@ -28,11 +28,13 @@ bool TForm1::abreTabela(qxdbf::TQxDBFNTX& table) {
   if (table.Active()) return true;
   const std::string caption = ui_.Caption();
   bool opened = false;
+  std::string error;
   for (int attempt = 1; attempt <= kOpenAttempts && !opened; ++attempt) {
     try {
       table.Open();
       opened = true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+      error = e.what();
       ui_.SetCaption("Erro ao abrir tabela " + tables_.NameOf(table) + "  Tentativa: " + std::to_string(attempt));
       qxdbf::SetProcessMessagesHook([this] { ui_.ProcessMessages(); });
       qxdbf::BusyWait(true, open_retry_pause_);
@@ -40,6 +42,9 @@ bool TForm1::abreTabela(qxdbf::TQxDBFNTX& table) {
     }
   }
   ui_.SetCaption(caption);
+  // The callers log that the table could not be opened; the engine's
+  // message says why (held by another program, no permission, no space).
+  if (!opened) ui_.AppendLog("Erro(abreTabela): " + tables_.NameOf(table) + ": " + error);
   return opened;
 }
 
@@ -64,13 +69,18 @@ void TForm1::Timer1Timer() {
   // A connection error ends the start sequence here: the cycle stays off and
   // the error is shown by the caller.
   Connect();
+  // A transfer a killed run left half done is finished first.
+  recuperaTransferencia();
+  baixaEstoqueVeltrix();
+  Connect();
   buscaReducoes();
   buscaNFCE();
   ui_.AppendLog("Convertendo dados");
   try {
     converteDados();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     // The start sequence goes on without a catalogue export.
+    ui_.AppendLog(std::string("Erro(converteDados): ") + e.what());
   }
   ui_.SetTimerEnabled(MonitorTimer::kCycle, true);
   ui_.AppendLog("Habilitada rotina para receber vendas");
@@ -84,7 +94,11 @@ void TForm1::Timer2Timer() {
   try {
     state_.contadorCiclos += 1;
     if (state_.contadorCiclos >= kTicksBeforeMarkerCheck && MarkerChanged()) ReExportCatalogue();
-    if (existeVendaNovaNoBdDoQuovo()) transfereVendas();
+    // A new batch only once the last one is complete; the pending
+    // write-downs are retried at every tick, also without a new sale.
+    const bool livre = recuperaTransferencia();
+    baixaEstoqueVeltrix();
+    if (livre && existeVendaNovaNoBdDoQuovo()) transfereVendas();
   } catch (const std::exception& e) {
     ui_.AppendLog(std::string("Erro: ") + e.what());
   }

@@ -37,6 +37,16 @@ constexpr const char* kPendingInvoices =
 // shop may copy years of invoices (some ten thousand numbers fill 64 KB).
 constexpr size_t kMaxListChars = 30000;
 
+// The legacy table keeps the invoice number in six characters.
+constexpr size_t kNotaDigits = 6;
+
+// Why the current invoice cannot be copied; empty when it can.
+std::string Unfit(const TIBQuery& query) {
+  if (query.FieldByName("nota").IsNull()) return "nota nula";
+  if (query.FieldByName("chave").IsNull()) return "chave nula";
+  return "";
+}
+
 // Characters from `start` of `text`, fewer (or none) when it is shorter.
 std::string Slice(const std::string& text, size_t start, size_t length) {
   return start < text.size() ? text.substr(start, length) : std::string();
@@ -56,22 +66,35 @@ void TForm1::buscaNFCE() {
     state_.listaNotas.assign(1, '-');
     table.Open();
     for (; !query_.Eof(); query_.Next()) {
-      // The legacy programs append after an edit of the current record;
-      // the unchanged edit is abandoned by the insert.
-      table.Edit();
-      table.Insert();
       const double date = query_.FieldByName("data").AsDateTime();
       const std::string nota = query_.FieldByName("nota").AsString();
       const std::string chave = tiraEspacos(query_.FieldByName("chave").AsString());
       const std::string serie = Slice(chave, kSeriesStart, kSeriesLength);
       const std::string nfce = Slice(chave, kNumberStart, kNumberLength);
+      // An invoice that cannot be copied is reported once and left
+      // unflagged; the others go on.
+      const std::string unfit = Unfit(query_);
+      if (!unfit.empty()) {
+        RejectRow("buscaNFCE", "NFC-e " + nota, unfit);
+        continue;
+      }
+      // The legacy programs append after an edit of the current record;
+      // the unchanged edit is abandoned by the insert.
+      table.Edit();
+      table.Insert();
+      try {
+        table.FieldByName("data").SetAsDateTime(date);
+        table.FieldByName("nota").SetAsString(zeroEsquerdaTexto(nota, kNotaDigits));
+        table.FieldByName("chave").SetAsString(chave);
+        table.FieldByName("serie").SetAsString(serie);
+        table.FieldByName("nfce").SetAsString(nfce);
+      } catch (const std::exception& e) {
+        table.Cancel();
+        RejectRow("buscaNFCE", "NFC-e " + nota, e.what());
+        continue;
+      }
       state_.listaNotas += nota + "-";
       ui_.AppendLog("Importada NFC-e: " + nfce + " Caixa: " + serie);
-      table.FieldByName("data").SetAsDateTime(date);
-      table.FieldByName("nota").SetAsString(zeroEsquerdaTexto(nota, 6));
-      table.FieldByName("chave").SetAsString(chave);
-      table.FieldByName("serie").SetAsString(serie);
-      table.FieldByName("nfce").SetAsString(nfce);
       table.Post();
     }
     table.Close();

@@ -9,6 +9,7 @@
 // layout, including `tot_aliq07` twice: `tot_aliq08` is not a total but the
 // export flag.
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,6 +44,16 @@ constexpr const char* kPendingClosings = "tot_aliq08 = 0 and data is not null an
 // The matched columns of one copied closing, as the select gave them.
 using CopiedClosing = std::vector<TIBValue>;
 
+// The packed line of the current closing; raises with the reason when it
+// cannot be made (a printer number missing, a value that is no number).
+std::string ClosingLine(const TIBQuery& query) {
+  const TIBValue& ecf = query.FieldByName("ecf");
+  if (ecf.IsNull()) throw std::runtime_error("ecf nulo");
+  std::string digits = formataData(query.FieldByName("data").AsString()) + zeroEsquerda(ecf.AsInteger(), 2);
+  for (const char* column : kLineValues) digits += valorDigitos(10, valorCampo(query, column));
+  return compactaPares(digits);
+}
+
 std::string FlagStatement() {
   std::string sql = std::string("update sped_reducaoz set tot_aliq08 = 1 where ") + kPendingClosings;
   for (const char* column : kMatchedColumns)
@@ -68,17 +79,22 @@ void TForm1::buscaReducoes() {
       std::vector<CopiedClosing> copied;
       table.Open();
       for (; !query_.Eof(); query_.Next()) {
+        const std::string date = query_.FieldByName("data").AsString();
+        // A closing that cannot be packed is reported once and left
+        // unflagged; the others go on.
+        std::string line;
+        try {
+          line = ClosingLine(query_);
+        } catch (const std::exception& e) {
+          RejectRow("buscaReducoes", "redução " + date + " ecf " + query_.FieldByName("ecf").AsString(), e.what());
+          continue;
+        }
         // The legacy programs append after an edit of the current record;
         // the unchanged edit is abandoned by the insert.
         table.Edit();
         table.Insert();
-        const std::string date = query_.FieldByName("data").AsString();
-        const int ecf = query_.FieldByName("ecf").AsInteger();
-        const std::string printer = zeroEsquerda(ecf, 2);
-        ui_.AppendLog("Importada Redução - Data: " + date + " Ecf: " + printer);
-        std::string digits = formataData(date) + printer;
-        for (const char* column : kLineValues) digits += valorDigitos(10, valorCampo(query_, column));
-        table.FieldByName("item").SetAsString(compactaPares(digits));
+        ui_.AppendLog("Importada Redução - Data: " + date + " Ecf: " + zeroEsquerda(query_.FieldByName("ecf").AsInteger(), 2));
+        table.FieldByName("item").SetAsString(line);
         table.Post();
         CopiedClosing closing;
         for (const char* column : kMatchedColumns) closing.push_back(query_.FieldByName(column));

@@ -11,7 +11,7 @@
 #include "app/form1.h"
 #include "app/funcoes.h"
 #include "app/sql_literal.h"
-#include "app/valor_campo.h"
+#include "app/kill_point.h"
 
 namespace veltrix {
 
@@ -22,20 +22,16 @@ namespace {
 // every later sale out for good.
 constexpr const char* kPendingSalesSelect =
     "select nota, data, total, vendedor, desconto, ok, crc from venda where exportado = 0 "
-    "and exists (select 1 from item_venda i where i.nota = venda.nota) order by nota rows 10";
+    "and exists (select 1 from item_venda i where i.nota = venda.nota)";
+constexpr const char* kPendingSalesOrder = " order by nota rows 10";
+constexpr size_t kMaxExcluded = 1000;
 constexpr const char* kProductNamesSelect = "select cod, nome from produto";
 // The batch's numbers, each enclosed in hyphens: "-12-" must not match in
 // "-112-" or "-120-", as a bare "12" would.
 constexpr const char* kWholeNumberMatch = " containing('-' || cast(nota as varchar(6)) || '-')";
 
-// The check value of a sale: nine digits, of which the legacy programs keep
-// the last eight packed in four characters; a shorter value counts as 1.
-constexpr size_t kCrcDigits = 9;
-constexpr const char* kDefaultCrc = "000000001";
 constexpr const char* kFirstOrderNumber = "000001";
 constexpr int kOrderDigits = 6;
-constexpr int kSellerDigits = 4;
-constexpr int kProductCodeDigits = 6;
 
 bool IsImportSwitchedOff(const std::string& mode) {
   return mode == "nao_importa_venda" || mode == "NAO_IMPORTA_VENDA";
@@ -54,12 +50,6 @@ int OrderNumber(const std::string& text) {
   return std::stoi(digits);
 }
 
-// Characters 2 to 7 of the check value and its last two, packed in pairs.
-std::string PackedCrc(std::string crc) {
-  if (crc.size() < kCrcDigits) crc = kDefaultCrc;
-  return compactaPares(crc.substr(1, 6) + crc.substr(crc.size() - 2));
-}
-
 }  // namespace
 
 bool TForm1::existeVendaNovaNoBdDoQuovo() {
@@ -69,14 +59,9 @@ bool TForm1::existeVendaNovaNoBdDoQuovo() {
     if (IsImportSwitchedOff(Argument(3))) return false;
     estagio = 2;
     Connect();
-    // No new batch while copied sales are still unmarked.
-    if (!RetryPendingMarking()) {
-      database_.Close();
-      return false;
-    }
     estagio = 3;
     pedidos_.Close();
-    pedidos_.SetCommandText(kPendingSalesSelect);
+    pedidos_.SetCommandText(PendingSalesSelect());
     estagio = 4;
     pedidos_.Open();
     query_.FetchAll();
@@ -125,11 +110,8 @@ void TForm1::transfereVendas() {
     if (pedido.empty()) pedido = kFirstOrderNumber;
     const int a = OrderNumber(pedido);
     const int b = copiaVendasParaVeltrix(a);
+    // PEDIDO was set by the copy before its first record was appended.
     if (a < b && !state_.erroCopia) {
-      // On a table without records the edit starts the first record.
-      numeracao.Edit();
-      numeracao.FieldByName("PEDIDO").SetAsString(zeroEsquerda(b, kOrderDigits));
-      numeracao.Post();
       ui_.SetCaption("Vendas transferidas para o Veltrix");
       marcaPedidosImportados();
       database_.Close();
@@ -162,7 +144,7 @@ void TForm1::transfereVendas() {
 }
 
 int TForm1::copiaVendasParaVeltrix(int ultimo_pedido) {
-  qxdbf::TQxDBFNTX& vendas = tables_.QxTableVendas;
+  LegacyTable& vendas = tables_.QxTableVendas;
   state_.erroCopia = false;
   int estagio = 1;
   int n = ultimo_pedido;
@@ -170,18 +152,10 @@ int TForm1::copiaVendasParaVeltrix(int ultimo_pedido) {
     ui_.AppendLog("(copiaVendasParaVeltrix): não conseguiu abrir a tabela de vendas do Veltrix");
     return ultimo_pedido;
   }
-  // What a failed copy has to take back: the records appended after these
-  // (the table is held exclusively, so every later record is this copy's)
-  // and the quantities queued since.
-  const int registros_antes = vendas.RecordCount();
-  const size_t pendentes_antes = state_.listaBaixa.size();
-  std::vector<Item> acrescentado;
-  bool copiado = false;
   try {
     std::string lista = "-";
     for (pedidos_.First(); !pedidos_.Eof(); pedidos_.Next()) lista += pedidos_.FieldByName("nota").AsString() + "-";
     state_.listaNotas = lista;
-    const int count = pedidos_.RecordCount();
 
     estagio = 2;
     itens_.Close();
@@ -195,111 +169,47 @@ int TForm1::copiaVendasParaVeltrix(int ultimo_pedido) {
     query_.FetchAll();
     query_.Close();
     database_.Close();
-    estagio = 3;
 
-    // Only the sales copied here are marked afterwards.
-    std::string copiadas = "-";
+    // Every record of the batch is fixed, and tried, before anything is
+    // written; a sale that cannot be copied keeps no number.
+    estagio = 3;
+    TransferBatch lote;
+    lote.pedido_antes = ultimo_pedido;
+    lote.registros_antes = vendas.RecordCount();
     std::string ultima_nota;
     for (pedidos_.First(); !pedidos_.Eof(); pedidos_.Next()) {
-      const int nota = pedidos_.FieldByName("nota").AsInteger();
-      ultima_nota = pedidos_.FieldByName("nota").AsString();
-      const Money total = valorCampo(pedidos_.FieldByName("total")).Abs();
-      const double data = pedidos_.FieldByName("data").AsDateTime();
-      const std::string vendedor = zeroEsquerda(pedidos_.FieldByName("vendedor").AsInteger(), kSellerDigits);
-      const std::string crc = PackedCrc(pedidos_.FieldByName("crc").AsString());
-
-      estagio = 4;
-      Money soma;
-      int itens = 0;
-      Money desconto;
-      for (itens_.First(); !itens_.Eof(); itens_.Next()) {
-        if (itens_.FieldByName("nota").AsInteger() != nota) continue;
-        soma += arredonda(valorCampo(itens_.FieldByName("total")));
-        itens += 1;
-      }
-      if (total < soma) desconto = soma - total;
-
-      estagio = 5;
-      if (itens > 0) n += 1;
-      const std::string nota_veltrix = zeroEsquerda(n, kOrderDigits) + "0";
-      for (itens_.First(); !itens_.Eof(); itens_.Next()) {
-        if (itens_.FieldByName("nota").AsInteger() != nota) continue;
-        const int cod = itens_.FieldByName("cod").AsInteger();
-        const std::string codigo = zeroEsquerda(cod, kProductCodeDigits);
-        const std::string nome = VeNomeProduto(cod);
-        const Money quant = valorCampo(itens_.FieldByName("quant"));
-        vendas.Append();
-        vendas.FieldByName("CODIGO").SetAsString(codigo);
-        vendas.FieldByName("UNIDADE").SetAsString(itens_.FieldByName("unid").AsString());
-        vendas.FieldByName("NOME").SetAsString(nome);
-        vendas.FieldByName("PVENDA").SetAsCurrency(valorCampo(itens_.FieldByName("p_venda")).TenThousandths());
-        vendas.FieldByName("QUANT").SetAsCurrency(quant.TenThousandths());
-        vendas.FieldByName("P_TOTAL")
-            .SetAsCurrency(arredonda(valorCampo(itens_.FieldByName("total"))).TenThousandths());
-        vendas.FieldByName("TOTAL").SetAsCurrency(total.TenThousandths());
-        vendas.FieldByName("NOTA").SetAsString(nota_veltrix);
-        vendas.FieldByName("DATA").SetAsDateTime(data);
-        vendas.FieldByName("VENDEDOR").SetAsString(vendedor);
-        vendas.FieldByName("P_COMPRA").SetAsCurrency(valorCampo(itens_.FieldByName("p_compra")).TenThousandths());
-        vendas.FieldByName("CODHIS").SetAsString("001");
-        vendas.FieldByName("ALIQUOTA").SetAsString(itens_.FieldByName("aliquota").AsString());
-        vendas.FieldByName("ENTREGA").SetAsString("E");
-        vendas.FieldByName("OK").SetAsString("P");
-        vendas.FieldByName("CRC").SetAsString(crc);
-        vendas.Post();
-        acumulaPendente(codigo, quant);
-        acrescentado.push_back(Item{codigo, quant});
-      }
-
-      estagio = 7;
-      if (itens > 0) {
-        // The closing record carries the discount the items' cents add up
-        // to beyond the sale's total.
-        vendas.Append();
-        vendas.FieldByName("NOME").SetAsString("DESCONTO");
-        vendas.FieldByName("P_TOTAL").SetAsCurrency((-desconto).TenThousandths());
-        vendas.FieldByName("TOTAL").SetAsCurrency(total.TenThousandths());
-        vendas.FieldByName("NOTA").SetAsString(nota_veltrix);
-        vendas.FieldByName("DATA").SetAsDateTime(data);
-        vendas.FieldByName("VENDEDOR").SetAsString(vendedor);
-        vendas.FieldByName("CODHIS").SetAsString("001");
-        vendas.FieldByName("ENTREGA").SetAsString("C");
-        vendas.FieldByName("OK").SetAsString("P");
-        vendas.FieldByName("CRC").SetAsString(crc);
-        vendas.Post();
-        copiadas += std::to_string(nota) + "-";
+      PlannedSale sale;
+      std::string motivo;
+      if (PlanSale(n + 1, sale, motivo)) {
+        n += 1;
+        ultima_nota = pedidos_.FieldByName("nota").AsString();
+        lote.sales.push_back(std::move(sale));
+      } else if (!motivo.empty()) {
+        state_.vendasRejeitadas.insert(pedidos_.FieldByName("nota").AsInteger());
+        RejectRow("copiaVendasParaVeltrix", "venda " + pedidos_.FieldByName("nota").AsString(), motivo);
       }
     }
-    state_.listaNotas = copiadas;
-    copiado = true;
+    lote.pedido_depois = n;
+    state_.listaNotas = lote.ListaNotas();
 
-    estagio = 8;
-    baixaEstoqueVeltrix();
-    ui_.AppendLog(zeroEsquerda(count, 2) + " Venda(s) Transferida(s) até o cupom nº " + ultima_nota + " ( Buffer: " +
-                  std::to_string(state_.listaBaixa.size()) + ")");
+    if (!lote.sales.empty()) {
+      estagio = 5;
+      BeginBatch(std::move(lote));
+      estagio = 7;
+      AppendMissingRecords(vendas, *state_.lote);
+      FinishCopy();
+      estagio = 8;
+      baixaEstoqueVeltrix();
+      ui_.AppendLog(zeroEsquerda(static_cast<int>(state_.lote->sales.size()), 2) +
+                    " Venda(s) Transferida(s) até o cupom nº " + ultima_nota + " ( Buffer: " +
+                    std::to_string(state_.listaBaixa.size()) + ")");
+    }
   } catch (const std::exception& e) {
+    // What was done stays in the journal; the recovery of the next tick
+    // takes the batch on from there.
     state_.erroCopia = true;
     ui_.AppendLog(std::string("Erro(copiaVendas): ") + e.what() + " :" + std::to_string(estagio));
-    if (!copiado) {
-      // The sales stay pending and come again at the next tick: nothing of
-      // this attempt may stay behind, or they would be recorded and written
-      // down twice.
-      for (const Item& item : acrescentado) {
-        const int i = posicaoPendente(item.codigo);
-        if (i != -1) state_.listaBaixa[static_cast<size_t>(i)].quantidade -= item.quantidade;
-      }
-      for (size_t i = state_.listaBaixa.size(); i > pendentes_antes; --i)
-        if (state_.listaBaixa[i - 1].quantidade == Money()) state_.listaBaixa.erase(state_.listaBaixa.begin() + (i - 1));
-      try {
-        vendas.TruncateRecords(registros_antes);
-      } catch (const std::exception& undo) {
-        ui_.AppendLog(std::string("Erro(copiaVendas): ") + undo.what());
-      }
-    }
   }
-  // A close that fails (the end marker could not be added) leaves the
-  // records written; they are numbered and marked like any others, or they
-  // would come again at the next tick.
   try {
     vendas.Close();
   } catch (const std::exception& e) {
@@ -308,6 +218,37 @@ int TForm1::copiaVendasParaVeltrix(int ultimo_pedido) {
   query_.Close();
   return n;
 }
+
+void TForm1::BeginBatch(TransferBatch lote) {
+  // The plan is on disk before PEDIDO changes, and PEDIDO holds the batch's
+  // last number before the first record is appended: after a kill no
+  // other program can have taken a number the records carry.
+  state_.lote = std::move(lote);
+  try {
+    PersistState();
+  } catch (...) {
+    state_.lote.reset();
+    throw;
+  }
+  KillPoint("reservado");
+  LegacyTable& numeracao = tables_.TableNumeracao;
+  // On a table without records the edit starts the first record. A write
+  // that fails leaves the batch reserved, and the recovery drops it.
+  numeracao.Edit();
+  try {
+    numeracao.FieldByName("PEDIDO").SetAsString(zeroEsquerda(state_.lote->pedido_depois, kOrderDigits));
+    numeracao.Post();
+  } catch (...) {
+    numeracao.Cancel();
+    throw;
+  }
+  numeracao.SyncToDisk();
+  KillPoint("numeracao");
+  state_.lote->stage = TransferBatch::Stage::kNumbered;
+  PersistState();
+  KillPoint("numerado");
+}
+
 
 std::string TForm1::VeNomeProduto(int cod) {
   std::string nome;
@@ -318,13 +259,16 @@ std::string TForm1::VeNomeProduto(int cod) {
 void TForm1::marcaPedidosImportados() {
   try {
     MarkSalesExported(state_.listaNotas);
+    KillPoint("marcado");
+    if (state_.lote && state_.lote->stage == TransferBatch::Stage::kCopied) {
+      state_.lote.reset();
+      PersistState();
+    }
   } catch (const std::exception& e) {
+    // A batch that is copied stays in the journal until its sales are
+    // marked: the recovery before the next tick marks them before any new
+    // batch is fetched, or they would be copied and written down twice.
     ui_.AppendLog(std::string("marcaPedidosImportados: ") + e.what());
-    // These sales are in the legacy tables and their numbers are stored:
-    // they must be marked before any new batch is fetched, or the next tick
-    // would copy them and write their stock down a second time.
-    const std::string& lista = state_.listaNotas;
-    state_.notasPorMarcar += state_.notasPorMarcar.empty() ? lista : lista.substr(1);
   }
 }
 
@@ -339,16 +283,19 @@ void TForm1::MarkSalesExported(const std::string& lista) {
   transaction_.Commit();
 }
 
-bool TForm1::RetryPendingMarking() {
-  if (state_.notasPorMarcar.empty()) return true;
-  try {
-    MarkSalesExported(state_.notasPorMarcar);
-    state_.notasPorMarcar.clear();
-    return true;
-  } catch (const std::exception& e) {
-    ui_.AppendLog(std::string("marcaPedidosImportados: ") + e.what());
-    return false;
+std::string TForm1::PendingSalesSelect() const {
+  std::string sql = kPendingSalesSelect;
+  if (!state_.vendasRejeitadas.empty()) {
+    // The lowest numbers are those at the head of the queue; the server
+    // takes at most 1500 values in a list.
+    std::string lista;
+    size_t listed = 0;
+    for (auto it = state_.vendasRejeitadas.begin(); it != state_.vendasRejeitadas.end() && listed < kMaxExcluded;
+         ++it, ++listed)
+      lista += (lista.empty() ? "" : ", ") + std::to_string(*it);
+    sql += " and nota not in (" + lista + ")";
   }
+  return sql + kPendingSalesOrder;
 }
 
 }  // namespace veltrix

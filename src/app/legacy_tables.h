@@ -8,17 +8,17 @@
 
 #include <string>
 
-#include "dbf/smart_dbf.h"
+#include "app/legacy_table.h"
 
 namespace veltrix {
 
 struct LegacyTables {
-  qxdbf::TQxDBFNTX TableNumeracao;        // kq000022.dat, numbering
-  qxdbf::TQxDBFNTX TableReducao;          // kq000054.dat, Z-reductions
-  qxdbf::TQxDBFNTX TableNFCE;             // kq000071.dat, NFC-e
-  qxdbf::TQxDBFNTX QxTableProduto;        // kq000006.dat, products
-  qxdbf::TQxDBFNTX QxTableVendas;         // kq000009.dat, sales
-  qxdbf::TQxDBFNTX TableVendedorVeltrix;  // kq000017.dat sellers (kq000003.dat users)
+  LegacyTable TableNumeracao;        // kq000022.dat, numbering
+  LegacyTable TableReducao;          // kq000054.dat, Z-reductions
+  LegacyTable TableNFCE;             // kq000071.dat, NFC-e
+  LegacyTable QxTableProduto;        // kq000006.dat, products
+  LegacyTable QxTableVendas;         // kq000009.dat, sales
+  LegacyTable TableVendedorVeltrix;  // kq000017.dat sellers (kq000003.dat users)
 
   LegacyTables();
   // Points every table at its file under `directory`.

@@ -2,10 +2,13 @@
 #pragma once
 
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/money.h"
+#include "app/transfer_batch.h"
 
 namespace veltrix {
 
@@ -30,11 +33,20 @@ struct RunState {
   bool erroCopia = false;       // the last sales copy failed
   std::vector<Item> listaBaixa; // quantities sold, not yet written down; one entry per code
   std::string listaNotas;       // "-n1-n2-...-" of the last batch
-  std::string notasPorMarcar;   // "-n1-...-": copied and numbered sales whose marking failed
   double ultimaAtualizacao = 0; // stamp of the change marker (days since 30/12/1899)
 
+  // Kept in the transfer journal as well (with listaBaixa), so that a
+  // restart finishes what a killed run left half done.
+  std::optional<TransferBatch> lote;           // the sales transfer not yet complete
+  std::optional<WriteDownIntent> baixaEmCurso; // the product record being written down
+  // Point-of-sale rows that cannot be copied, each logged once per run and
+  // left pending ("routine:key"); the sales among them are left out of the
+  // probe, so that they do not keep the sales behind them out.
+  std::set<std::string> rejeitados;
+  std::set<int> vendasRejeitadas;
+
   // Sales or write-downs are pending: the buttons refuse to act.
-  bool Pending() const { return gravandoVendas || !listaBaixa.empty() || !notasPorMarcar.empty(); }
+  bool Pending() const { return gravandoVendas || !listaBaixa.empty() || lote.has_value() || baixaEmCurso.has_value(); }
 };
 
 }  // namespace veltrix

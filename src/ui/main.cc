@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/demo_data.h"
+#include "app/fb_client.h"
 #include "app/form1.h"
 #include "ui/command_line.h"
 #include "ui/form_wiring.h"
@@ -33,6 +34,8 @@ using veltrix::TForm1;
 constexpr const char* kApplicationTitle = "Veltrix Monitor";
 
 // FormCreate, the start timer and the event loop, on whichever front end.
+// SIGINT and SIGTERM reach "Fechar" through the loop, also when the
+// database client library caught them.
 int RunBridge(QCoreApplication& app, MonitorUi& ui, TForm1& form, const std::string& demo_line,
               const std::function<void()>& show_window, const std::function<bool()>& terminated) {
   veltrix::ui::SignalStop stop;
@@ -48,7 +51,9 @@ int RunBridge(QCoreApplication& app, MonitorUi& ui, TForm1& form, const std::str
 }  // namespace
 
 int main(int argc, char** argv) {
+  veltrix::ui::SignalStop::HoldSignals();
   try {
+    veltrix::KeepClientFromSignals(&veltrix::ui::SignalStop::Notify);
     veltrix::ui::CommandLine line = veltrix::ui::ParseCommandLine(argc, argv);
     std::string demo_line;
     if (line.args.empty()) {
@@ -63,24 +68,29 @@ int main(int argc, char** argv) {
       }
     }
 
+    // The bridge (and with it every connection) is gone before the client
+    // library is shut down, and the library before the process exits.
+    int status = 0;
     if (line.headless || !veltrix::ui::DisplayConfigured()) {
       QCoreApplication app(argc, argv);
       veltrix::ui::HeadlessUi ui(std::cout, kApplicationTitle);
       TForm1 form(ui, line.args);
       veltrix::ui::WireHeadless(ui, form);
-      return RunBridge(app, ui, form, demo_line, [] {}, [&ui] { return ui.TerminateRequested(); });
+      status = RunBridge(app, ui, form, demo_line, [] {}, [&ui] { return ui.TerminateRequested(); });
+    } else {
+      QApplication app(argc, argv);
+      // The window lives hidden in the tray most of the time: closing a
+      // message box then must not end the program.
+      QApplication::setQuitOnLastWindowClosed(false);
+      veltrix::ui::MonitorWindow window(kApplicationTitle);
+      TForm1 form(window, line.args);
+      veltrix::ui::WireWindow(window, form);
+      if (!demo_line.empty()) std::cout << demo_line << std::endl;
+      status = RunBridge(app, window, form, demo_line, [&window] { window.ShowWindow(); },
+                         [&window] { return window.TerminateRequested(); });
     }
-
-    QApplication app(argc, argv);
-    // The window lives hidden in the tray most of the time: closing a message
-    // box then must not end the program.
-    QApplication::setQuitOnLastWindowClosed(false);
-    veltrix::ui::MonitorWindow window(kApplicationTitle);
-    TForm1 form(window, line.args);
-    veltrix::ui::WireWindow(window, form);
-    if (!demo_line.empty()) std::cout << demo_line << std::endl;
-    return RunBridge(app, window, form, demo_line, [&window] { window.ShowWindow(); },
-                     [&window] { return window.TerminateRequested(); });
+    veltrix::ShutDownClient();
+    return status;
   } catch (const std::exception& e) {
     std::cerr << "veltrix-monitor: " << e.what() << std::endl;
     return 1;

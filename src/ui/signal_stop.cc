@@ -1,8 +1,11 @@
 #include "ui/signal_stop.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <system_error>
 
@@ -10,10 +13,43 @@ namespace veltrix::ui {
 
 namespace {
 
-// The pipe's write end, for the handler; -1 when no instance is alive.
-volatile sig_atomic_t g_write_fd = -1;
+// The wake-up pipe's write end; -1 when no instance is alive.
+std::atomic<int> g_write_fd{-1};
 
-extern "C" void OnStopSignal(int) {
+[[noreturn]] void RaiseErrno(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
+
+sigset_t StopSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  return set;
+}
+
+}  // namespace
+
+SignalStop::SignalStop() {
+  const sigset_t set = StopSignals();
+  signal_fd_ = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+  if (signal_fd_ < 0) RaiseErrno("SignalStop: signalfd");
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    const int saved = errno;
+    close(signal_fd_);
+    errno = saved;
+    RaiseErrno("SignalStop: pipe");
+  }
+  read_fd_ = fds[0];
+  write_fd_ = fds[1];
+  g_write_fd = write_fd_;
+
+  signal_notifier_ = std::make_unique<QSocketNotifier>(signal_fd_, QSocketNotifier::Read);
+  QObject::connect(signal_notifier_.get(), &QSocketNotifier::activated, [this] { Drain(); });
+  notifier_ = std::make_unique<QSocketNotifier>(read_fd_, QSocketNotifier::Read);
+  QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { Drain(); });
+}
+
+void SignalStop::Notify() {
   const int saved_errno = errno;
   const int fd = g_write_fd;
   if (fd >= 0) {
@@ -24,46 +60,24 @@ extern "C" void OnStopSignal(int) {
   errno = saved_errno;
 }
 
-[[noreturn]] void RaiseErrno(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
-
-}  // namespace
-
-SignalStop::SignalStop() {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) RaiseErrno("SignalStop: pipe");
-  read_fd_ = fds[0];
-  write_fd_ = fds[1];
-  g_write_fd = write_fd_;
-
-  notifier_ = std::make_unique<QSocketNotifier>(read_fd_, QSocketNotifier::Read);
-  QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { Drain(); });
-
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  if (sigaction(SIGINT, &action, &previous_int_) != 0 || sigaction(SIGTERM, &action, &previous_term_) != 0) {
-    const int saved = errno;
-    sigaction(SIGINT, &previous_int_, nullptr);
-    g_write_fd = -1;
-    notifier_.reset();
-    close(read_fd_);
-    close(write_fd_);
-    errno = saved;
-    RaiseErrno("SignalStop: sigaction");
-  }
+void SignalStop::HoldSignals() {
+  const sigset_t set = StopSignals();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
 SignalStop::~SignalStop() {
-  sigaction(SIGINT, &previous_int_, nullptr);
-  sigaction(SIGTERM, &previous_term_, nullptr);
   g_write_fd = -1;
+  signal_notifier_.reset();
   notifier_.reset();
+  close(signal_fd_);
   close(read_fd_);
   close(write_fd_);
 }
 
 void SignalStop::Drain() {
+  signalfd_siginfo info[8];
+  while (read(signal_fd_, info, sizeof info) > 0) {
+  }
   char buffer[64];
   while (read(read_fd_, buffer, sizeof(buffer)) > 0) {
   }

@@ -1,8 +1,13 @@
-// SIGINT and SIGTERM as events of the Qt event loop. A signal handler may do
-// next to nothing safely, and the bridge core must only ever be entered from
-// the event loop's thread between two events: the handler writes one byte
-// into a pipe, and a socket notifier on the pipe's other end calls OnStop
-// from the loop. One instance at a time per process.
+// SIGINT and SIGTERM as events of the Qt event loop.
+//
+// The two signals are blocked in every thread of the process from the start
+// of main (HoldSignals), so no signal handler ever runs: neither one of ours
+// nor the one the database client library installs when a database is first
+// attached (that one would shut the library down in a thread of its own and
+// exit the process from there, racing the main thread's exit). The kernel
+// keeps them pending, and a signalfd read from the event loop's thread takes
+// them: OnStop is called there, between two events, where the bridge core may
+// be entered. One instance at a time per process.
 #pragma once
 
 #include <QSocketNotifier>
@@ -15,24 +20,36 @@ namespace veltrix::ui {
 
 class SignalStop {
  public:
-  // Installs the handlers; raises std::system_error when it cannot.
+  // Starts taking the two signals; raises std::system_error when it cannot.
+  // REQUIRES: HoldSignals was called before any thread was started.
   SignalStop();
-  // Puts the previous handlers back.
+  // Stops taking them; they stay blocked, so that a stop signal arriving
+  // while the process shuts down waits instead of killing it.
   ~SignalStop();
   SignalStop(const SignalStop&) = delete;
   SignalStop& operator=(const SignalStop&) = delete;
 
-  // Called once for each batch of signals that arrived since the last call.
+  // Called once for each batch of stop requests that arrived since the last
+  // call.
   std::function<void()> OnStop;
+
+  // Wakes the live instance as a signal would; safe from any thread (the
+  // database client library's refused shutdown reports through it a signal
+  // it caught, should a thread of its own ever take one).
+  static void Notify();
+
+  // Blocks SIGINT and SIGTERM in the calling thread and in every thread it
+  // starts from now on. Called first thing in main.
+  static void HoldSignals();
 
  private:
   void Drain();
 
+  int signal_fd_ = -1;
   int read_fd_ = -1;
   int write_fd_ = -1;
+  std::unique_ptr<QSocketNotifier> signal_notifier_;
   std::unique_ptr<QSocketNotifier> notifier_;
-  struct sigaction previous_int_ {};
-  struct sigaction previous_term_ {};
 };
 
 }  // namespace veltrix::ui

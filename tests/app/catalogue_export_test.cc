@@ -2,8 +2,15 @@
 // product table, on real tables and a real embedded database.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
 #include "bridge_fixture.h"
 #include "legacy_record_io.h"
+#include "pos_test_db.h"
+#include "test_util.h"
 
 namespace veltrix {
 namespace {
@@ -121,6 +128,73 @@ TEST(CatalogueExportTest, PreparesTheUpsertOnce) {
   // update ... 999, the upsert, delete ... 999.
   EXPECT_EQ(bridge.form->IBQueryQuovo().PrepareCount() - before, 3);
   EXPECT_EQ(Column(bridge, "cod").size(), 50u);
+}
+
+// A price or stock holding something other than a number is never sent as
+// 0: the product is reported and handled as a product whose write failed.
+TEST(CatalogueExportTest, UnreadablePriceOrStockIsReportedNeverSentAsZero) {
+  BridgeFixture bridge;
+  bridge.Seed({"insert into produto (cod, nome, p_venda, quant) values (2, 'OLD', 5, 3)"});
+  LegacyRecord bad_price = Product("000002", "1");
+  bad_price["P_VENDA"] = "7.77";  // its first "7" becomes "x" below
+  LegacyRecord bad_stock = Product("000003", "9.5");  // its first "9" becomes "x" below
+  const std::string path = bridge.Legacy(LegacyFile::kProduto);
+  veltrix_test::AppendRecords(path, {Product("000001", "1"), bad_price, bad_stock});
+  veltrix_test::PatchByte(path, '7', 'x');
+  veltrix_test::PatchByte(path, '9', 'x');
+  bridge.form->converteDados();
+  EXPECT_NE(std::find(bridge.ui.log.begin(), bridge.ui.log.end(),
+                      "Erro(converteDados): produto 000002: P_VENDA ilegível ('       x.770')"),
+            bridge.ui.log.end());
+  EXPECT_NE(std::find(bridge.ui.log.begin(), bridge.ui.log.end(),
+                      "Erro(converteDados): produto 000003: QUANT ilegível ('         x.500')"),
+            bridge.ui.log.end());
+  const auto prices = Column(bridge, "p_venda");
+  EXPECT_EQ(prices, (std::map<int, std::string>{{1, "2,5"}}));
+}
+
+// A product file shorter than its header says (cut by a failed copy):
+// what it holds is exported, and nothing is removed from the point of sale.
+TEST(CatalogueExportTest, CutShortProductTableRemovesNothing) {
+  BridgeFixture bridge;
+  bridge.Seed({"insert into produto (cod, nome, fornec) values (77, 'ONLY AT THE POINT OF SALE', 0)"});
+  const std::string path = bridge.Legacy(LegacyFile::kProduto);
+  std::vector<LegacyRecord> products;
+  for (int i = 1; i <= 7; ++i) products.push_back(Product("00000" + std::to_string(i), "1"));
+  veltrix_test::AppendRecords(path, products);
+  std::vector<uint8_t> bytes = qxdbf_test::ReadAll(path);
+  const size_t header = static_cast<size_t>(bytes[8] | (bytes[9] << 8));
+  const size_t record = static_cast<size_t>(bytes[10] | (bytes[11] << 8));
+  bytes.resize(header + 3 * record + record / 2);  // 3.5 of the 7 records
+  qxdbf_test::WriteAll(path, bytes);
+  bridge.form->converteDados();
+  EXPECT_NE(std::find(bridge.ui.log.begin(), bridge.ui.log.end(),
+                      "Erro(converteDados): tabela de produtos incompleta: o cabeçalho indica 7 registros e o "
+                      "arquivo contém 3; nenhum produto será removido do PDV"),
+            bridge.ui.log.end());
+  EXPECT_EQ(Column(bridge, "fornec"), (std::map<int, std::string>{{1, "0"}, {2, "0"}, {3, "0"}, {77, "0"}}));
+}
+
+// An export that fails in the start sequence is logged; the cycle starts.
+TEST(CatalogueExportTest, StartSequenceLogsAFailedExport) {
+  BridgeFixture bridge;
+  veltrix_test::AppendRecords(bridge.Legacy(LegacyFile::kProduto), {Product("000001", "1")});
+  bridge.Seed({"insert into produto (cod, nome) values (1, 'HELD')"});
+  // Another program holds the row uncommitted: the marking of the export
+  // meets it and fails at once.
+  veltrix_test::SecondConnection other(bridge.pos.path);
+  other.query.SetTransaction(&other.transaction);
+  other.query.SetSQL("update produto set nome = 'CHANGING' where cod = 1");
+  other.query.ExecSQL();
+  bridge.form->Timer1Timer();
+  const auto failed = std::find_if(bridge.ui.log.begin(), bridge.ui.log.end(), [](const std::string& line) {
+    return line.rfind("Erro(converteDados): ", 0) == 0;
+  });
+  ASSERT_NE(failed, bridge.ui.log.end());
+  EXPECT_GT(failed->size(), std::string("Erro(converteDados): ").size());
+  for (const std::string& line : bridge.ui.log) EXPECT_EQ(line.rfind("Exportação de dados Concluída", 0), std::string::npos);
+  EXPECT_EQ(bridge.ui.log.back(), "Habilitada rotina para receber vendas");
+  other.transaction.Rollback();
 }
 
 }  // namespace

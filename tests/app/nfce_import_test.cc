@@ -3,6 +3,8 @@
 // point-of-sale database.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -123,6 +125,21 @@ TEST(NfceImportTest, UnopenableTableIsLoggedAndNothingFlagged) {
   EXPECT_EQ(bridge.ui.log[1].rfind("Erro(buscaNFCE): ", 0), 0u) << bridge.ui.log[1];
   veltrix_test::CommitBridge(*bridge.form);
   EXPECT_EQ(Flags(bridge), std::vector<std::string>{"9=0"});
+}
+
+// An invoice without its key is reported once per run and left unflagged;
+// the invoice beside it is copied and flagged.
+TEST(NfceImportTest, InvoiceThatCannotBeCopiedIsLoggedOnceAndTheOthersMove) {
+  BridgeFixture bridge;
+  veltrix_test::ConnectBridge(*bridge.form);
+  bridge.Seed({Invoice("50", "3514 0312 3456 7800 0199 6500 1000 0000 5010 0000 0500", "current_date - 1", "0", "''"),
+               "insert into NFCE (nota, chave, data, exportado, adic) values ('51', null, current_date - 1, 0, '')"});
+  bridge.form->buscaNFCE();
+  bridge.form->buscaNFCE();
+  const std::string rejected = "Erro(buscaNFCE): NFC-e 51: chave nula";
+  EXPECT_EQ(std::count(bridge.ui.log.begin(), bridge.ui.log.end(), rejected), 1);
+  EXPECT_EQ(veltrix_test::ReadRecords(bridge.Legacy(LegacyFile::kNFCE)).size(), 1u);
+  EXPECT_EQ(Flags(bridge), (std::vector<std::string>{"50=1", "51=0"}));
 }
 
 }  // namespace

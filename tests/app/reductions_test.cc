@@ -3,6 +3,8 @@
 // point-of-sale database.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -109,6 +111,26 @@ TEST(ReductionsTest, UnopenableTableIsLoggedAndNothingFlagged) {
   ASSERT_FALSE(bridge.ui.log.empty());
   EXPECT_EQ(bridge.ui.log.back().rfind("Erro(buscaReducoes): ", 0), 0u) << bridge.ui.log.back();
   EXPECT_EQ(Flags(bridge), std::vector<std::string>{"1=0"});
+}
+
+// A closing without its printer number is reported once per run and left
+// unflagged; the closing beside it is copied and flagged.
+TEST(ReductionsTest, ClosingThatCannotBePackedIsLoggedOnceAndTheOthersMove) {
+  BridgeFixture bridge;
+  veltrix_test::ConnectBridge(*bridge.form);
+  bridge.Seed({"insert into sped_reducaoz (data, ecf, tot_aliq08) values ('2014-03-05', null, 0)",
+               "insert into sped_reducaoz (data, ecf, tot_aliq08) values ('2014-03-05', 7, 0)"});
+  bridge.form->buscaReducoes();
+  veltrix_test::CommitBridge(*bridge.form);
+  bridge.form->buscaReducoes();
+  veltrix_test::CommitBridge(*bridge.form);
+  const std::string rejected = "Erro(buscaReducoes): redução 05/03/2014 ecf : ecf nulo";
+  EXPECT_EQ(std::count(bridge.ui.log.begin(), bridge.ui.log.end(), rejected), 1);
+  EXPECT_EQ(veltrix_test::ReadRecords(bridge.Legacy(LegacyFile::kReducao)).size(), 1u);
+  const auto rows = bridge.Rows("select coalesce(ecf, -1), tot_aliq08 from sped_reducaoz order by 1").rows;
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0][1].AsInteger(), 0);
+  EXPECT_EQ(rows[1][1].AsInteger(), 1);
 }
 
 }  // namespace

@@ -225,50 +225,68 @@ TEST(SalesImportTest, FileHeldByAnotherProgramDefersTheBatch) {
   }
 }
 
-// A value the legacy table cannot hold stops the copy in the middle of the
-// second sale: the sales table is taken back byte for byte, the quantities
-// queued by this copy leave the list (an older entry keeps its own), and
-// once the value is corrected every sale is copied and written down once.
-TEST(SalesImportTest, CopyFailingPartWayLeavesNoTrace) {
+// A sale the legacy tables cannot take (a value too wide for its field, a
+// NULL where a value is needed) is logged once per run and left pending and
+// unmarked; the valid sales on either side of it move, numbered without a
+// gap, and so do the sales queued behind ten such sales.
+TEST(SalesImportTest, BadSaleIsLoggedOnceAndTheOthersMove) {
+  struct Case {
+    const char* what;
+    const char* sale;  // insert of sale 2's row
+    const char* item;  // insert of its item
+    const char* reason;
+  };
+  const std::string good_sale = "insert into venda (nota, data, total, vendedor, crc, exportado) values (2, '2014-03-05', ";
+  const Case cases[] = {
+      {"quantity too wide for QUANT N 10.3", "2, 7", "5, 12345678.9, 2, 2", "QUANT"},
+      {"price too wide for PVENDA N 9.2", "2, 7", "5, 1, 10000000000, 2", "PVENDA"},
+      {"seller beyond four digits", "2, 123456", "5, 1, 2, 2", "vendedor 123456 fora da faixa 0 a 9999"},
+      {"NULL seller", "2, null", "5, 1, 2, 2", "venda.vendedor nulo"},
+      {"NULL quantity", "2, 7", "5, null, 2, 2", "item_venda.quant nulo"},
+      {"NULL price", "2, 7", "5, 1, null, 2", "item_venda.p_venda nulo"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SalesFixture f;
+    f.SetPedido("000010");
+    f.AppendProduct("000005", Money::FromWhole(100));
+    f.Sale(1, "2");
+    f.SaleItem(1, 5, "1", "2", "2");
+    f.Seed({good_sale + c.sale + ", '123456789', 0)",
+            std::string("insert into item_venda (nota, cod, quant, p_venda, total) values (2, ") + c.item + ")"});
+    f.Sale(3, "4");
+    f.SaleItem(3, 5, "2", "2", "4");
+
+    f.form->Timer2Timer();
+    f.form->Timer2Timer();
+    std::vector<std::string> rejections;
+    for (const std::string& line : f.ui.log)
+      if (line.rfind("Erro(copiaVendasParaVeltrix): venda 2: ", 0) == 0) rejections.push_back(line);
+    ASSERT_EQ(rejections.size(), 1u) << f.ui.log.back();
+    EXPECT_NE(rejections[0].find(c.reason), std::string::npos) << rejections[0];
+    EXPECT_EQ(Column(f.Records(LegacyFile::kVendas), "NOTA"),
+              (std::vector<std::string>{"0000110", "0000110", "0000120", "0000120"}));
+    EXPECT_EQ(f.Records(LegacyFile::kNumeracao).at(0).at("PEDIDO"), "000012");
+    EXPECT_EQ(f.Exported(), (std::map<int, int>{{1, 1}, {2, 0}, {3, 1}}));
+    EXPECT_EQ(f.Quants(), std::vector<std::string>{"97"});
+    EXPECT_FALSE(f.form->State().Pending());
+  }
+}
+
+TEST(SalesImportTest, TenBadSalesDoNotHoldUpTheQueue) {
   SalesFixture f;
   f.SetPedido("000010");
-  f.AppendProduct("000005", Money::FromWhole(100));
-  f.AppendProduct("000006", Money::FromWhole(50));
-  f.Sale(1, "2");
-  f.SaleItem(1, 5, "1", "2", "2");
-  f.Sale(2, "30");
-  f.SaleItem(2, 5, "2", "3", "6");
-  f.SaleItem(2, 6, "1", "12345678", "24");  // PVENDA is N 9.2
-  // Left by an earlier write-down that could not run.
-  f.form->State().listaBaixa.push_back(Item{"000005", Money::FromWhole(4)});
-  const std::vector<uint8_t> vendas_before = ReadAll(f.Legacy(LegacyFile::kVendas));
-
-  f.form->Timer2Timer();
-  ASSERT_FALSE(f.ui.log.empty());
-  EXPECT_EQ(f.ui.log.back().rfind("Erro(copiaVendas): ", 0), 0u) << f.ui.log.back();
-  EXPECT_EQ(f.ui.log.back().substr(f.ui.log.back().size() - 3), " :5");
-  EXPECT_TRUE(f.form->State().erroCopia);
-  EXPECT_EQ(ReadAll(f.Legacy(LegacyFile::kVendas)), vendas_before);
-  ASSERT_EQ(f.form->State().listaBaixa.size(), 1u);
-  EXPECT_EQ(f.form->State().listaBaixa[0].quantidade, Money::FromWhole(4));
-  EXPECT_EQ(f.Records(LegacyFile::kNumeracao).at(0).at("PEDIDO"), "000010");
-  EXPECT_EQ(f.Exported(), (std::map<int, int>{{1, 0}, {2, 0}}));
-  EXPECT_EQ(f.Quants(), (std::vector<std::string>{"100", "50"}));
-  EXPECT_FALSE(f.form->State().gravandoVendas);
-
-  f.form->Timer2Timer();  // the same failure again
-  EXPECT_EQ(ReadAll(f.Legacy(LegacyFile::kVendas)), vendas_before);
-  f.Seed({"update item_venda set p_venda = 24 where nota = 2 and cod = 6"});
+  for (int nota = 1; nota <= 10; ++nota) {
+    f.Sale(nota, "1");
+    f.SaleItem(nota, 5, "12345678.9", "1", "1");
+  }
+  f.Sale(11, "2");
+  f.SaleItem(11, 5, "1", "2", "2");
   f.form->Timer2Timer();
   f.form->Timer2Timer();
-
-  const std::vector<LegacyRecord> vendas = f.Records(LegacyFile::kVendas);
-  EXPECT_EQ(Column(vendas, "NOTA"),
-            (std::vector<std::string>{"0000110", "0000110", "0000120", "0000120", "0000120"}));
-  EXPECT_EQ(f.Records(LegacyFile::kNumeracao).at(0).at("PEDIDO"), "000012");
-  EXPECT_EQ(f.Exported(), (std::map<int, int>{{1, 1}, {2, 1}}));
-  EXPECT_EQ(f.Quants(), (std::vector<std::string>{"93", "49"}));
-  EXPECT_FALSE(f.form->State().Pending());
+  EXPECT_EQ(Column(f.Records(LegacyFile::kVendas), "NOTA"), (std::vector<std::string>{"0000110", "0000110"}));
+  EXPECT_EQ(f.Exported().at(11), 1);
+  EXPECT_EQ(f.Exported().at(1), 0);
 }
 
 // The point of sale holds a sale's row (an update not yet committed) when
@@ -288,7 +306,8 @@ TEST(SalesImportTest, FailedMarkingIsRetriedBeforeAnyNewBatch) {
 
   f.form->Timer2Timer();
   EXPECT_TRUE(Logged(f, "01 Venda(s) Transferida(s) até o cupom nº 1 ( Buffer: 0)"));
-  EXPECT_EQ(f.form->State().notasPorMarcar, "-1-");
+  ASSERT_TRUE(f.form->State().lote.has_value());
+  EXPECT_EQ(f.form->State().lote->ListaNotas(), "-1-");
   EXPECT_TRUE(f.form->State().Pending());
   f.form->Button1Click();
   EXPECT_FALSE(f.ui.terminated);

@@ -103,7 +103,11 @@ TEST(SellerSyncTest, UnopenableUserFileIsReportedAndSkipped) {
   veltrix_test::ConnectBridge(*bridge.form);
   std::filesystem::remove(bridge.Legacy(LegacyFile::kUsuarios));
   bridge.form->buscaUsuarios();
-  EXPECT_EQ(bridge.ui.log, std::vector<std::string>{"Erro ao abrir Tabela de usuários do Veltrix"});
+  // The engine's reason first, then the routine's own line.
+  ASSERT_EQ(bridge.ui.log.size(), 2u);
+  EXPECT_EQ(bridge.ui.log[0].rfind("Erro(abreTabela): TableVendedorVeltrix: ", 0), 0u) << bridge.ui.log[0];
+  EXPECT_NE(bridge.ui.log[0].find("kq000003.dat"), std::string::npos) << bridge.ui.log[0];
+  EXPECT_EQ(bridge.ui.log[1], "Erro ao abrir Tabela de usuários do Veltrix");
   EXPECT_EQ(bridge.form->Tables().TableVendedorVeltrix.DBFFileName(),
             LegacyPath(bridge.data_dir, "kq000017.dat"));
 }

@@ -6,11 +6,15 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <memory>
 #include <thread>
 #include <string>
 #include <vector>
 
 #include "app/form1.h"
+#include "app/transfer_journal.h"
+#include "legacy_record_io.h"
 #include "sales_fixture.h"
 #include "test_util.h"
 
@@ -46,18 +50,22 @@ TEST(StockWriteDownTest, OneWalkTakesEachQuantityOffEveryLiveRecordOfItsCode) {
   EXPECT_EQ(f.Quants(), (std::vector<std::string>{"6,5", "5", "16,5", "7", "1"}));
   EXPECT_TRUE(form.State().listaBaixa.empty());
   EXPECT_FALSE(form.Tables().QxTableProduto.Active());
-  EXPECT_TRUE(f.ui.log.empty());
+  // A code no live record holds is reported, not dropped without a word.
+  EXPECT_EQ(f.ui.log,
+            (std::vector<std::string>{
+                "Erro(baixaEstoqueVeltrix): produto 000044 sem registro no estoque; baixa de 1 não aplicada",
+                "Erro(baixaEstoqueVeltrix): produto 000077 sem registro no estoque; baixa de 4 não aplicada"}));
 
   // An empty list walks the table and changes nothing.
   form.baixaEstoqueVeltrix();
   EXPECT_EQ(f.Quants(), (std::vector<std::string>{"6,5", "5", "16,5", "7", "1"}));
 }
 
-// A record locked by another program stops the walk of the first batch
-// after it has written down the record before. More is sold before the next
-// batch; its walk starts again at the first record and, in the end, every
-// record has lost every sold quantity exactly once.
-TEST(StockWriteDownTest, FailedWalkIsResumedWithoutLosingOrRepeating) {
+// A record locked by another program holds back only its own write-down:
+// the walk goes on to the records after it. The write-down waits in the
+// journal and is retried at the next tick, also without a new sale; more
+// sold meanwhile is taken off once, and nothing twice.
+TEST(StockWriteDownTest, LockedRecordHoldsBackOnlyItselfAndIsRetriedEveryTick) {
   SalesFixture f;
   f.SetPedido("000001");
   f.AppendProduct("000042", Units("10"));
@@ -76,16 +84,22 @@ TEST(StockWriteDownTest, FailedWalkIsResumedWithoutLosingOrRepeating) {
   }
   const std::vector<std::string>& log = f.ui.log;
   EXPECT_NE(std::find(log.begin(), log.end(),
-                      "Erro(baixaEstoqueVeltrix): TQxSmartDBF.InternalPost: Can not lock DBF record. - 1"),
+                      "Erro(baixaEstoqueVeltrix): produto 000043, registro 2: TQxSmartDBF.InternalPost: Can not lock "
+                      "DBF record."),
             log.end());
-  EXPECT_NE(std::find(log.begin(), log.end(), "01 Venda(s) Transferida(s) até o cupom nº 1 ( Buffer: 2)"), log.end());
-  EXPECT_EQ(f.Quants(), (std::vector<std::string>{"8,5", "5", "20"}));
+  EXPECT_NE(std::find(log.begin(), log.end(), "01 Venda(s) Transferida(s) até o cupom nº 1 ( Buffer: 1)"), log.end());
+  EXPECT_EQ(f.Quants(), (std::vector<std::string>{"8,5", "5", "18,5"}));
   // The sale itself is done; only the write-down waits, and keeps the
   // window from closing.
   EXPECT_EQ(f.Exported().at(1), 1);
   EXPECT_TRUE(f.form->State().Pending());
   f.form->Button1Click();
   EXPECT_EQ(f.ui.messages, std::vector<std::string>{kPendingSalesMessage});
+  // It survives a restart: a new bridge on the same files takes it on.
+  f.form.reset();
+  f.form = std::make_unique<TForm1>(f.ui, std::vector<std::string>{f.data_dir, f.pos.path, ""});
+  f.form->FormCreate();
+  ASSERT_EQ(f.form->State().listaBaixa.size(), 1u);
 
   f.Sale(2, "4");
   f.SaleItem(2, 42, "2", "2", "4");
@@ -94,10 +108,30 @@ TEST(StockWriteDownTest, FailedWalkIsResumedWithoutLosingOrRepeating) {
   EXPECT_FALSE(f.form->State().Pending());
   EXPECT_EQ(f.ui.log.back(), "01 Venda(s) Transferida(s) até o cupom nº 2 ( Buffer: 0)");
   EXPECT_EQ(f.Records(LegacyFile::kVendas).size(), 5u);
+  EXPECT_FALSE(std::filesystem::exists(JournalPath(f.data_dir)));
 
   // Nothing is taken off twice by a later batch.
   f.form->Timer2Timer();
   EXPECT_EQ(f.Quants(), (std::vector<std::string>{"6,5", "4", "16,5"}));
+}
+
+// A stock that cannot be read is never written over: the record is logged
+// and its quantity waits; the other records of the code are written down.
+TEST(StockWriteDownTest, UnreadableStockIsNotWrittenOver) {
+  SalesFixture f;
+  f.AppendProduct("000042", Units("10"));
+  f.AppendProduct("000042", Units("20"));
+  veltrix_test::PatchByte(f.Legacy(LegacyFile::kProduto), '1', 'x');  // QUANT "10" of record 1 becomes "x0"
+  f.form->acumulaPendente("000042", Units("3"));
+  f.form->baixaEstoqueVeltrix();
+  ASSERT_EQ(f.ui.log.size(), 1u);
+  EXPECT_EQ(f.ui.log[0].rfind("Erro(baixaEstoqueVeltrix): produto 000042, registro 1: QUANT ilegível (", 0), 0u)
+      << f.ui.log[0];
+  const std::vector<uint8_t> bytes = qxdbf_test::ReadAll(f.Legacy(LegacyFile::kProduto));
+  const std::string stored(bytes.begin(), bytes.end());
+  EXPECT_NE(stored.find("x0.000"), std::string::npos);
+  EXPECT_EQ(f.Quants().at(1), "17");
+  ASSERT_EQ(f.form->State().listaBaixa.size(), 1u);
 }
 
 // A legacy program updates a product's stock the usual way (lock the

@@ -161,7 +161,10 @@ TEST(TransferCycleTest, TableHeldByAnotherProgramIsGivenUpAfterTenAttempts) {
   expected.push_back("Aguardando vendas");
   EXPECT_EQ(bridge.ui.captions, expected);
   EXPECT_GT(bridge.ui.processed, 10);
-  EXPECT_TRUE(bridge.ui.log.empty());
+  // One line gives the engine's reason of the last attempt.
+  ASSERT_EQ(bridge.ui.log.size(), 1u);
+  EXPECT_EQ(bridge.ui.log[0].rfind("Erro(abreTabela): QxTableProduto: ", 0), 0u) << bridge.ui.log[0];
+  EXPECT_GT(bridge.ui.log[0].size(), std::string("Erro(abreTabela): QxTableProduto: ").size());
 }
 
 TEST(TransferCycleTest, AtualizarExportsAndResumesTheCycle) {

@@ -1,0 +1,222 @@
+// The sales transfer of one tick, with its journal, against the bare legacy
+// work it does.
+//
+//   transfer_bench [PRODUCTS]     (default 5000)
+//
+// Each run puts ten pending sales of three items each (30 products, spread
+// over the catalogue) into an embedded point-of-sale database and runs one
+// cycle tick: probe, plan, journal, numbering, 40 appends to the legacy
+// sales table, the write-down walk over PRODUCTS legacy products (every
+// written record with its journal entry flushed before and after), and the
+// marking. The baseline, measured in the same run on the same files, is a
+// bare loop doing the same legacy writes: 40 appends to the sales table
+// opened exclusively, and one walk over the product table writing the 30
+// stocks down under their record locks, without journal, flushes, plan or
+// database. The ratio is what exactly-once and the database cost on top of
+// the table work. Each figure is the best of five runs, alternating.
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "app/form1.h"
+#include "app/legacy_layouts.h"
+#include "app/pos_settings.h"
+#include "app/sql_script.h"
+#include "bench_util.h"
+#include "dbf/smart_dbf.h"
+
+namespace {
+
+using qxdbf_bench::NowSeconds;
+
+constexpr int kDefaultProducts = 5000;
+constexpr int kRuns = 5;
+constexpr int kSales = 10;
+constexpr int kItems = 3;
+
+class QuietUi : public veltrix::MonitorUi {
+ public:
+  void AppendLog(const std::string&) override {}
+  void SetCaption(const std::string& text) override { caption_ = text; }
+  std::string Caption() const override { return caption_; }
+  void SetApplicationTitle(const std::string& text) override { title_ = text; }
+  std::string ApplicationTitle() const override { return title_; }
+  void ProcessMessages() override {}
+  void ShowWindow() override {}
+  void HideWindow() override {}
+  void ShowMessage(const std::string&) override {}
+  void SetTimerEnabled(veltrix::MonitorTimer, bool) override {}
+  void Terminate() override {}
+
+ private:
+  std::string caption_;
+  std::string title_;
+};
+
+std::string Code(int i) { return std::to_string(1000000 + i).substr(1); }
+
+// The product sold as item `item` of sale `sale`.
+int SoldProduct(int sale, int item, int products) { return 1 + (sale * kItems + item) * (products / (kSales * kItems)); }
+
+void FillLegacy(const std::string& directory, int products) {
+  for (veltrix::LegacyFile file : {veltrix::LegacyFile::kVendas, veltrix::LegacyFile::kNumeracao,
+                                   veltrix::LegacyFile::kMarcador})
+    veltrix::CreateLegacyTable(directory, file);
+  qxdbf::TQxDBFNTX table;
+  table.SetDBFFileName(veltrix::CreateLegacyTable(directory, veltrix::LegacyFile::kProduto));
+  table.AccessMode().SetAccessMode(18);
+  table.Open();
+  for (int i = 1; i <= products; ++i) {
+    table.Append();
+    table.FieldByName("CODIGO").SetAsString(Code(i));
+    table.FieldByName("NOME").SetAsString("PRODUTO " + Code(i));
+    table.FieldByName("QUANT").SetAsString("100000");
+    table.Post();
+  }
+  table.Close();
+}
+
+struct Connection {
+  explicit Connection(const std::string& path) {
+    veltrix::ApplyPosSettings(database, transaction);
+    database.SetDatabaseName(path);
+    query.SetDatabase(&database);
+    query.SetTransaction(&transaction);
+  }
+  void Exec(const std::string& sql) {
+    query.SetSQL(sql);
+    query.ExecSQL();
+  }
+  veltrix::TIBDatabase database;
+  veltrix::TIBTransaction transaction;
+  veltrix::TIBQuery query;
+};
+
+void SeedSales(const std::string& path, int first_nota, int products) {
+  Connection pos(path);
+  pos.database.Open();
+  for (int s = 0; s < kSales; ++s) {
+    const std::string nota = std::to_string(first_nota + s);
+    pos.Exec("insert into venda (nota, data, total, vendedor, crc, exportado) values (" + nota +
+             ", '2014-03-05', 30, 7, '123456789', 0)");
+    for (int i = 0; i < kItems; ++i)
+      pos.Exec("insert into item_venda (nota, cod, quant, p_compra, p_venda, total, unid, aliquota) values (" + nota +
+               ", " + std::to_string(SoldProduct(s, i, products)) + ", 1, 1, 10, 10, 'UN', 'T1')");
+  }
+  pos.transaction.Commit();
+  pos.database.Close();
+}
+
+double TimeTick(veltrix::TForm1& form) {
+  const double start = NowSeconds();
+  form.Timer2Timer();
+  return NowSeconds() - start;
+}
+
+double TimeBareLoop(const std::string& directory, int products) {
+  const double start = NowSeconds();
+  qxdbf::TQxDBFNTX vendas;
+  vendas.SetDBFFileName(directory + "/kq000009.dat");
+  vendas.AccessMode().SetAccessMode(18);
+  vendas.Open();
+  std::map<std::string, int64_t> sold;
+  for (int s = 0; s < kSales; ++s) {
+    for (int i = 0; i <= kItems; ++i) {
+      vendas.Append();
+      if (i < kItems) {
+        const std::string code = Code(SoldProduct(s, i, products));
+        vendas.FieldByName("CODIGO").SetAsString(code);
+        vendas.FieldByName("UNIDADE").SetAsString("UN");
+        vendas.FieldByName("NOME").SetAsString("PRODUTO " + code);
+        vendas.FieldByName("PVENDA").SetAsCurrency(100000);
+        vendas.FieldByName("QUANT").SetAsCurrency(10000);
+        vendas.FieldByName("P_TOTAL").SetAsCurrency(100000);
+        vendas.FieldByName("P_COMPRA").SetAsCurrency(10000);
+        vendas.FieldByName("ALIQUOTA").SetAsString("T1");
+        vendas.FieldByName("ENTREGA").SetAsString("E");
+        sold[code] += 10000;
+      } else {
+        vendas.FieldByName("NOME").SetAsString("DESCONTO");
+        vendas.FieldByName("P_TOTAL").SetAsCurrency(0);
+        vendas.FieldByName("ENTREGA").SetAsString("C");
+      }
+      vendas.FieldByName("TOTAL").SetAsCurrency(300000);
+      vendas.FieldByName("NOTA").SetAsString("0000010");
+      vendas.FieldByName("DATA").SetAsDateTime(41703);
+      vendas.FieldByName("VENDEDOR").SetAsString("0007");
+      vendas.FieldByName("CODHIS").SetAsString("001");
+      vendas.FieldByName("OK").SetAsString("P");
+      vendas.FieldByName("CRC").SetAsString("GJ]s");
+      vendas.Post();
+    }
+  }
+  vendas.Close();
+  qxdbf::TQxDBFNTX produto;
+  produto.SetDBFFileName(directory + "/kq000006.dat");
+  produto.AccessMode().SetAccessMode(66);
+  produto.SetLockProtocol(qxdbf::lpClipperLock);
+  produto.SetSetDeleted(true);
+  produto.Open();
+  for (produto.First(); !produto.Eof(); produto.Next()) {
+    const auto it = sold.find(produto.FieldByName("CODIGO").AsString());
+    if (it == sold.end()) continue;
+    const int recno = produto.RecNo();
+    produto.LockRecord(recno);
+    produto.Refresh();
+    produto.Edit();
+    qxdbf::TField& quant = produto.FieldByName("QUANT");
+    quant.SetAsCurrency(quant.AsCurrency() - it->second);
+    produto.Post();
+    produto.UnlockRecord(recno);
+  }
+  produto.Close();
+  return NowSeconds() - start;
+}
+
+int Run(int products) {
+  qxdbf_bench::ScratchDir scratch;
+  const std::string legacy = scratch.File("legacy");
+  std::filesystem::create_directories(legacy);
+  FillLegacy(legacy, products);
+  const std::string database = scratch.File("pos.fdb");
+  {
+    Connection pos(database);
+    veltrix::CreateDatabaseFromScript(pos.database, VELTRIX_SCHEMA_PATH);
+    pos.database.Close();
+  }
+  QuietUi ui;
+  veltrix::TForm1 form(ui, {legacy, database});
+  form.FormCreate();
+  double best_tick = 1e30;
+  double best_loop = 1e30;
+  for (int run = 0; run < kRuns; ++run) {
+    SeedSales(database, 1 + run * kSales, products);
+    best_tick = std::min(best_tick, TimeTick(form));
+    if (form.State().Pending()) {
+      std::fprintf(stderr, "transfer_bench: the tick left work pending\n");
+      return 1;
+    }
+    best_loop = std::min(best_loop, TimeBareLoop(legacy, products));
+  }
+  std::printf("products                 %d\n", products);
+  std::printf("sales per tick           %d (%d items)\n", kSales, kSales * kItems);
+  std::printf("tick with journal        %.4f s\n", best_tick);
+  std::printf("bare legacy writes       %.4f s\n", best_loop);
+  std::printf("ratio tick/bare          %.2f\n", best_tick / best_loop);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    const int products = argc > 1 ? std::max(kSales * kItems, std::atoi(argv[1])) : kDefaultProducts;
+    return Run(products);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "transfer_bench: %s\n", e.what());
+    return 1;
+  }
+}
