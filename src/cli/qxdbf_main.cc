@@ -9,9 +9,10 @@
 
 namespace {
 
-void Usage() {
-  std::fprintf(stderr,
-               "usage: qxdbf info FILE\n"
+void Usage(FILE* out = stderr) {
+  std::fprintf(out,
+               "usage: qxdbf --version | --help\n"
+               "       qxdbf info FILE\n"
                "       qxdbf dump FILE [--deleted] [--oem] [--raw] [--filter EXPR [--nocase] [--no-partial]]\n"
                "       qxdbf eval FILE EXPR [--key] [--recno N]\n"
                "       qxdbf append FILE FIELD=VALUE... [--oem] [--raw] [--wait SECONDS]\n"
@@ -27,7 +28,8 @@ void Usage() {
                "  append, set, delete, recall   change records beside other programs\n"
                "  lock   hold one lock (or the file opened exclusively) for S seconds, then release it\n"
                "Values are given as dump prints them, in the terminal's UTF-8; the table's\n"
-               "text is Windows-1252, or code page 850 with --oem. --raw passes the table's\n"
+               "text is in the code page its header names (Windows-1252 when it names none),\n"
+               "or code page 850 with --oem. --raw passes the table's\n"
                "bytes unconverted. Writes use a shared open and Clipper-compatible locks,\n"
                "retrying a lock another program holds for --wait seconds (4 by default).\n");
 }
@@ -40,6 +42,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string command = argv[1];
+  if (command == "--version") {
+    std::printf("qxdbf %s\n", VELTRIX_VERSION);
+    return 0;
+  }
+  if (command == "--help" || command == "-h") {
+    Usage(stdout);
+    return 0;
+  }
   const std::vector<std::string> args(argv + 2, argv + argc);
   qxexpr::RegisterTableFilters();
   try {

@@ -1,5 +1,9 @@
 #include "ui/command_line.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 
 namespace veltrix::ui {
@@ -19,6 +23,21 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     const std::string arg = argv[i];
     if (arg == kHeadlessOption) {
       line.headless = true;
+    } else if (arg == "--log-times") {
+      line.log_times = true;
+    } else if (arg == "--status-file") {
+      if (i + 1 >= argc || std::string(argv[i + 1]).empty()) {
+        line.error = "--status-file needs a path";
+        return line;
+      }
+      line.status_file = argv[++i];
+    } else if (arg == "--version") {
+      line.version = true;
+    } else if (arg == "--help" || arg == "-h") {
+      line.help = true;
+    } else if (arg.size() > 2 && arg.rfind("--", 0) == 0) {
+      line.error = "unknown option " + arg;
+      return line;
     } else {
       line.args.push_back(arg);
     }
@@ -26,6 +45,44 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   return line;
 }
 
+std::string HelpText() {
+  return "usage: veltrix-monitor [DATA_DIR] [DATABASE] [MODE] [--headless] [--log-times]\n"
+         "                       [--status-file PATH]\n"
+         "       veltrix-monitor --version | --help\n"
+         "\n"
+         "Moves sales, stock, sellers, users, Z-reductions and NFC-e invoices between the\n"
+         "legacy DBF tables and the point-of-sale database, beside the legacy programs.\n"
+         "\n"
+         "  DATA_DIR            the legacy data directory (kq000006.dat and its siblings)\n"
+         "  DATABASE            the point-of-sale database: a local path (embedded engine)\n"
+         "                      or host:path on a Firebird server (ISC_USER, ISC_PASSWORD)\n"
+         "  MODE                delete (empty the point-of-sale catalogue and users first),\n"
+         "                      nao_importa_venda (do not import sales) or sem_estoque\n"
+         "                      (always report stock 1000 to the point of sale)\n"
+         "  --headless          run without a window, the log on standard output; also\n"
+         "                      the default when no display is configured\n"
+         "  --log-times         stamp headless log lines with the local date and time even\n"
+         "                      on the systemd journal (elsewhere they always are)\n"
+         "  --status-file PATH  keep a one-line status there after every timer run: last\n"
+         "                      tick, last transfer, pending sales, pending write-downs,\n"
+         "                      last error\n"
+         "  --version           print the version and exit\n"
+         "\n"
+         "Without DATA_DIR and DATABASE it makes a demo under ./veltrix-demo and runs on it.\n"
+         "SIGINT and SIGTERM act as \"Fechar\": refused while sales are pending.\n";
+}
+
 bool DisplayConfigured() { return EnvSet("DISPLAY") || EnvSet("WAYLAND_DISPLAY") || EnvSet("QT_QPA_PLATFORM"); }
+
+bool StdoutIsJournal() {
+  const char* stream = std::getenv("JOURNAL_STREAM");
+  if (stream == nullptr) return false;
+  unsigned long long device = 0, inode = 0;
+  if (std::sscanf(stream, "%llu:%llu", &device, &inode) != 2) return false;
+  struct stat st;
+  if (fstat(STDOUT_FILENO, &st) != 0) return false;
+  return static_cast<unsigned long long>(st.st_dev) == device &&
+         static_cast<unsigned long long>(st.st_ino) == inode;
+}
 
 }  // namespace veltrix::ui

@@ -4,21 +4,30 @@
 
 namespace veltrix::ui {
 
-void WireTimers(MonitorTimers& timers, MonitorUi& ui, TForm1& form) {
-  timers.OnTimer1Timer = [&ui, &form] { RunHandled(ui, [&form] { form.Timer1Timer(); }); };
-  timers.OnTimer2Timer = [&ui, &form] { RunHandled(ui, [&form] { form.Timer2Timer(); }); };
-}
-
-void WireWindow(MonitorWindow& window, TForm1& form) {
-  WireTimers(window.Timers(), window, form);
-  window.OnButtonAtuClick = [&window, &form] { RunHandled(window, [&form] { form.ButtonAtuClick(); }); };
-  window.OnButton1Click = [&window, &form] { RunHandled(window, [&form] { form.Button1Click(); }); };
-  window.OnFormClick = [&window, &form] { RunHandled(window, [&form] { form.FormClick(); }); };
-  window.OnTrayIconMessage = [&window, &form](int message) {
-    RunHandled(window, [&form, message] { form.TrayIconMessage(message); });
+void WireTimers(MonitorTimers& timers, MonitorUi& ui, TForm1& form, const AfterTimer& after_timer) {
+  timers.OnTimer1Timer = [&ui, &form, after_timer] {
+    RunHandled(ui, [&form] { form.Timer1Timer(); });
+    if (after_timer) after_timer();
+  };
+  timers.OnTimer2Timer = [&ui, &form, after_timer] {
+    RunHandled(ui, [&form] { form.Timer2Timer(); });
+    if (after_timer) after_timer();
   };
 }
 
-void WireHeadless(HeadlessUi& ui, TForm1& form) { WireTimers(ui.Timers(), ui, form); }
+void WireWindow(MonitorWindow& window, TForm1& form, MonitorUi* errors_ui, const AfterTimer& after_timer) {
+  MonitorUi& ui = errors_ui ? *errors_ui : window;
+  WireTimers(window.Timers(), ui, form, after_timer);
+  window.OnButtonAtuClick = [&ui, &form] { RunHandled(ui, [&form] { form.ButtonAtuClick(); }); };
+  window.OnButton1Click = [&ui, &form] { RunHandled(ui, [&form] { form.Button1Click(); }); };
+  window.OnFormClick = [&ui, &form] { RunHandled(ui, [&form] { form.FormClick(); }); };
+  window.OnTrayIconMessage = [&ui, &form](int message) {
+    RunHandled(ui, [&form, message] { form.TrayIconMessage(message); });
+  };
+}
+
+void WireHeadless(HeadlessUi& ui, TForm1& form, MonitorUi* errors_ui, const AfterTimer& after_timer) {
+  WireTimers(ui.Timers(), errors_ui ? *errors_ui : ui, form, after_timer);
+}
 
 }  // namespace veltrix::ui

@@ -3,6 +3,8 @@
 // a Qt slot must not let an error escape.
 #pragma once
 
+#include <functional>
+
 #include "app/form1.h"
 #include "ui/headless_ui.h"
 #include "ui/monitor_timers.h"
@@ -10,11 +12,17 @@
 
 namespace veltrix::ui {
 
+// Runs after every timer handler, errors or not (the status file's update).
+using AfterTimer = std::function<void()>;
+
 // Timer 1 → Timer1Timer, timer 2 → Timer2Timer; errors shown through `ui`.
-void WireTimers(MonitorTimers& timers, MonitorUi& ui, TForm1& form);
+void WireTimers(MonitorTimers& timers, MonitorUi& ui, TForm1& form, const AfterTimer& after_timer = {});
 // The timers, "Atualizar" → ButtonAtuClick, "Fechar" → Button1Click, a click
 // on the window or the log → FormClick, the tray icon → TrayIconMessage.
-void WireWindow(MonitorWindow& window, TForm1& form);
-void WireHeadless(HeadlessUi& ui, TForm1& form);
+// Errors are shown through `errors_ui` when given, else the window.
+void WireWindow(MonitorWindow& window, TForm1& form, MonitorUi* errors_ui = nullptr,
+                const AfterTimer& after_timer = {});
+void WireHeadless(HeadlessUi& ui, TForm1& form, MonitorUi* errors_ui = nullptr,
+                  const AfterTimer& after_timer = {});
 
 }  // namespace veltrix::ui

@@ -15,7 +15,9 @@ namespace veltrix::ui {
 
 class HeadlessUi : public MonitorUi {
  public:
-  HeadlessUi(std::ostream& out, std::string application_title);
+  // With `with_times` every line starts with the local date and time
+  // ("2026-12-12 15:40:02 ").
+  HeadlessUi(std::ostream& out, std::string application_title, bool with_times = false);
 
   void AppendLog(const std::string& line) override;
   // The caption (status line) and title (export progress) are kept for the
@@ -41,6 +43,7 @@ class HeadlessUi : public MonitorUi {
 
  private:
   std::ostream& out_;
+  bool with_times_;
   std::string caption_;
   std::string title_;
   MonitorTimers timers_;

@@ -98,4 +98,21 @@ TEST(CliTest, WrongUsageAndMissingFiles) {
   EXPECT_EQ(status, 2);
 }
 
+TEST(CliTest, VersionAndHelp) {
+  int status = -1;
+  EXPECT_EQ(Lines({CliProgram(), "--version"}, &status),
+            std::vector<std::string>{std::string("qxdbf ") + VELTRIX_VERSION});
+  EXPECT_EQ(status, 0);
+  const auto help = Lines({CliProgram(), "--help"}, &status);
+  EXPECT_EQ(status, 0);
+  ASSERT_FALSE(help.empty());
+  EXPECT_EQ(help[0], "usage: qxdbf --version | --help");
+  for (const char* command : {"info", "dump", "eval", "append", "set", "delete", "recall", "lock"}) {
+    const bool listed = std::any_of(help.begin(), help.end(), [&](const std::string& l) {
+      return l.find(std::string("qxdbf ") + command + " ") != std::string::npos;
+    });
+    EXPECT_TRUE(listed) << command;
+  }
+}
+
 }  // namespace

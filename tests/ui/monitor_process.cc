@@ -27,6 +27,21 @@ bool IsDisplayVariable(const char* entry) {
 
 }  // namespace
 
+bool HasTimeStamp(const std::string& line) {
+  // "2026-12-12 15:40:02 "
+  static const char kShape[] = "dddd-dd-dd dd:dd:dd ";
+  if (line.size() < sizeof(kShape) - 1) return false;
+  for (size_t i = 0; i + 1 < sizeof(kShape); ++i) {
+    const bool digit = line[i] >= '0' && line[i] <= '9';
+    if (kShape[i] == 'd' ? !digit : line[i] != kShape[i]) return false;
+  }
+  return true;
+}
+
+std::string WithoutTimeStamp(const std::string& line) {
+  return HasTimeStamp(line) ? line.substr(20) : line;
+}
+
 std::string MonitorProgram() { return VELTRIX_MONITOR_PATH; }
 
 MonitorProcess::MonitorProcess(const std::vector<std::string>& args, bool without_display) {
@@ -72,6 +87,8 @@ std::optional<std::string> MonitorProcess::ReadLine(std::chrono::milliseconds ti
     if (newline != std::string::npos) {
       std::string line = pending_.substr(0, newline);
       pending_.erase(0, newline + 1);
+      raw_output_.push_back(line);
+      line = WithoutTimeStamp(line);
       output_.push_back(line);
       return line;
     }

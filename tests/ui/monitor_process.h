@@ -25,8 +25,11 @@ class MonitorProcess {
   std::optional<std::string> ReadLine(std::chrono::milliseconds timeout);
   // Reads until a line equal to `line` arrives; false when it does not in time.
   bool WaitForLine(const std::string& line, std::chrono::milliseconds timeout);
-  // Every line read so far.
+  // Every line read so far, without the date and time the headless
+  // monitor puts before each line (ReadLine answers them so too).
   const std::vector<std::string>& Output() const { return output_; }
+  // The same lines as the monitor wrote them.
+  const std::vector<std::string>& RawOutput() const { return raw_output_; }
 
   void Signal(int signal_number);
   // Its exit status; -1 when it did not exit normally within `timeout`.
@@ -37,7 +40,13 @@ class MonitorProcess {
   int out_ = -1;
   std::string pending_;
   std::vector<std::string> output_;
+  std::vector<std::string> raw_output_;
 };
+
+// Whether a log line starts with the local date and time
+// ("2026-12-12 15:40:02 "); the line without them.
+bool HasTimeStamp(const std::string& line);
+std::string WithoutTimeStamp(const std::string& line);
 
 // Path of the monitor built beside the tests.
 std::string MonitorProgram();

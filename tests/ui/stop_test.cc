@@ -81,7 +81,7 @@ TEST(StopTest, TwentyStopsAtRandomMomentsEndWithStatusZero) {
 // A write-down waits on a product record another program holds: the stop
 // is refused, and afterwards a new sale (with the demo's two pending ones)
 // is copied and marked over the same connections. Once the record is free and the
-// write-down done, the stop is accepted.
+// write-down done, the refused stop goes through by itself.
 TEST(StopTest, RefusedStopLeavesTheConnectionsUsable) {
   DemoShop shop(500);
   const veltrix::DemoPaths& paths = shop.Restore();
@@ -125,7 +125,8 @@ TEST(StopTest, RefusedStopLeavesTheConnectionsUsable) {
          std::chrono::steady_clock::now() < deadline)
     monitor.ReadLine(milliseconds(100));
   EXPECT_FALSE(std::filesystem::exists(veltrix::JournalPath(paths.data_directory)));
-  monitor.Signal(SIGTERM);
+  // The refused stop is carried out by itself once nothing is pending: no
+  // second signal is needed.
   EXPECT_EQ(monitor.Wait(seconds(30)), 0);
   for (const std::string& line : monitor.Output()) {
     EXPECT_EQ(line.find("marcaPedidosImportados"), std::string::npos) << line;

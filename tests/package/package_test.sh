@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# The Debian package as an administrator gets it: built with cpack from the
+# build tree, its control data and files checked, unpacked into a fresh root,
+# its unit verified by systemd-analyze, its programs run from that root, and
+# its dependencies resolved by apt (simulated install).
+#
+#   package_test.sh BUILD_DIR
+set -euo pipefail
+build=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+(cd "$build" && cpack -G DEB -B "$work/out" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; fail "cpack"; }
+deb=$(ls "$work"/out/veltrix-monitor_*_*.deb)
+[[ $(basename "$deb") =~ ^veltrix-monitor_[0-9]+\.[0-9]+\.[0-9]+_[a-z0-9]+\.deb$ ]] || fail "package name $(basename "$deb")"
+
+control=$(dpkg-deb -f "$deb")
+for dep in libfbclient2 firebird3.0-server-core libqt6widgets6 adduser; do
+  grep -q "^Depends:.*$dep" <<<"$control" || fail "Depends lacks $dep"
+done
+dpkg-deb -e "$deb" "$work/control"
+[ -x "$work/control/postinst" ] || fail "postinst"
+grep -qx /etc/veltrix-monitor/veltrix-monitor.conf "$work/control/conffiles" || fail "conffiles"
+
+root=$work/root
+dpkg -x "$deb" "$root"
+expected=(usr/bin/veltrix-monitor usr/bin/qxdbf usr/share/veltrix-monitor/pos.sql
+          usr/lib/systemd/system/veltrix-monitor.service etc/veltrix-monitor/veltrix-monitor.conf)
+for f in "${expected[@]}"; do [ -s "$root/$f" ] || fail "missing $f"; done
+for f in usr/bin/veltrix-monitor usr/bin/qxdbf; do [ -x "$root/$f" ] || fail "$f not executable"; done
+extra=$(cd "$root" && find . -type f | sed 's|^\./||' | sort | grep -vxF -f <(printf '%s\n' "${expected[@]}") || true)
+[ -z "$extra" ] || fail "unexpected files: $extra"
+
+# The configuration names every variable the unit reads.
+unit=$root/usr/lib/systemd/system/veltrix-monitor.service
+for var in DATA_DIR DATABASE MODE; do
+  grep -q "^$var=" "$root/etc/veltrix-monitor/veltrix-monitor.conf" || fail "conf lacks $var"
+  grep -q "\$[{]\?$var" "$unit" || fail "unit does not use $var"
+done
+
+# systemd checks the unit, with its program where the package put it.
+if command -v systemd-analyze >/dev/null; then
+  sed "s|/usr/bin/veltrix-monitor|$root/usr/bin/veltrix-monitor|" "$unit" >"$work/veltrix-monitor.service"
+  out=$(systemd-analyze verify "$work/veltrix-monitor.service" 2>&1) || fail "systemd-analyze: $out"
+  [ -z "$out" ] || fail "systemd-analyze: $out"
+fi
+
+# The programs run from the unpacked root and know their version.
+"$root/usr/bin/veltrix-monitor" --version | grep -qE '^veltrix-monitor [0-9]+\.[0-9]+\.[0-9]+$' || fail "monitor --version"
+"$root/usr/bin/qxdbf" --version | grep -qE '^qxdbf [0-9]+\.[0-9]+\.[0-9]+$' || fail "qxdbf --version"
+
+# Every dependency is one apt can install (nothing is changed).
+if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
+  apt-get install -s -q "$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt-get install -s"; }
+fi
+echo "package ok: $(basename "$deb")"
