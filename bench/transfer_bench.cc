@@ -26,35 +26,18 @@
 #include "app/pos_settings.h"
 #include "app/sql_script.h"
 #include "bench_util.h"
+#include "quiet_ui.h"
 #include "dbf/smart_dbf.h"
 
 namespace {
 
 using qxdbf_bench::NowSeconds;
+using qxdbf_bench::QuietUi;
 
 constexpr int kDefaultProducts = 5000;
 constexpr int kRuns = 5;
 constexpr int kSales = 10;
 constexpr int kItems = 3;
-
-class QuietUi : public veltrix::MonitorUi {
- public:
-  void AppendLog(const std::string&) override {}
-  void SetCaption(const std::string& text) override { caption_ = text; }
-  std::string Caption() const override { return caption_; }
-  void SetApplicationTitle(const std::string& text) override { title_ = text; }
-  std::string ApplicationTitle() const override { return title_; }
-  void ProcessMessages() override {}
-  void ShowWindow() override {}
-  void HideWindow() override {}
-  void ShowMessage(const std::string&) override {}
-  void SetTimerEnabled(veltrix::MonitorTimer, bool) override {}
-  void Terminate() override {}
-
- private:
-  std::string caption_;
-  std::string title_;
-};
 
 std::string Code(int i) { return std::to_string(1000000 + i).substr(1); }
 

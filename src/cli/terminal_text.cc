@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "dbf/code_page.h"
 #include "dbf/errors.h"
 
 namespace qxdbf_cli {
@@ -72,22 +73,8 @@ struct Table {
 
 Table BuildTable(const char* iconv_name) {
   Table table;
-  for (int b = 0; b < 128; ++b) table.chars[b] = static_cast<char32_t>(b);
-  iconv_t cd = iconv_open("UTF-32LE", iconv_name);
-  if (cd != reinterpret_cast<iconv_t>(-1)) {
-    for (int b = 128; b < 256; ++b) {
-      char in = static_cast<char>(b);
-      uint8_t out[8] = {};
-      char* in_ptr = &in;
-      char* out_ptr = reinterpret_cast<char*>(out);
-      size_t in_left = 1, out_left = sizeof(out);
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
-      if (iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) != static_cast<size_t>(-1) &&
-          out_left == sizeof(out) - 4)
-        table.chars[b] = out[0] | (out[1] << 8) | (out[2] << 16) | (static_cast<char32_t>(out[3]) << 24);
-    }
-    iconv_close(cd);
-  }
+  const auto points = qxdbf::CodePoints(iconv_name);
+  for (int b = 0; b < 256; ++b) table.chars[b] = b < 128 ? static_cast<char32_t>(b) : points[b];
   for (int b = 255; b >= 0; --b)
     if (table.chars[b] != 0 || b == 0) table.bytes[table.chars[b]] = static_cast<uint8_t>(b);
   return table;

@@ -10,31 +10,6 @@ namespace {
 
 using ByteMap = std::array<uint8_t, 256>;
 
-// The Unicode code point of each byte of a single-byte code page, 0 where
-// the byte has none.
-std::array<uint32_t, 256> CodePoints(const char* code_page) {
-  std::array<uint32_t, 256> points{};
-  iconv_t cd = iconv_open("UTF-32LE", code_page);
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
-    for (int b = 0; b < 128; ++b) points[b] = static_cast<uint32_t>(b);
-    return points;
-  }
-  for (int b = 0; b < 256; ++b) {
-    char in = static_cast<char>(b);
-    uint8_t out[8] = {};
-    char* in_ptr = &in;
-    char* out_ptr = reinterpret_cast<char*>(out);
-    size_t in_left = 1, out_left = sizeof(out);
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) != static_cast<size_t>(-1) &&
-        out_left == sizeof(out) - 4) {
-      points[b] = out[0] | (out[1] << 8) | (out[2] << 16) | (static_cast<uint32_t>(out[3]) << 24);
-    }
-  }
-  iconv_close(cd);
-  return points;
-}
-
 ByteMap BuildMap(const char* from, const char* to) {
   const auto source = CodePoints(from);
   const auto target = CodePoints(to);
@@ -67,6 +42,31 @@ void Apply(const ByteMap& map, uint8_t* data, size_t length) {
 }
 
 }  // namespace
+
+// The Unicode code point of each byte of a single-byte code page, 0 where
+// the byte has none.
+std::array<uint32_t, 256> CodePoints(const char* code_page) {
+  std::array<uint32_t, 256> points{};
+  iconv_t cd = iconv_open("UTF-32LE", code_page);
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    for (int b = 0; b < 128; ++b) points[b] = static_cast<uint32_t>(b);
+    return points;
+  }
+  for (int b = 0; b < 256; ++b) {
+    char in = static_cast<char>(b);
+    uint8_t out[8] = {};
+    char* in_ptr = &in;
+    char* out_ptr = reinterpret_cast<char*>(out);
+    size_t in_left = 1, out_left = sizeof(out);
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) != static_cast<size_t>(-1) &&
+        out_left == sizeof(out) - 4) {
+      points[b] = out[0] | (out[1] << 8) | (out[2] << 16) | (static_cast<uint32_t>(out[3]) << 24);
+    }
+  }
+  iconv_close(cd);
+  return points;
+}
 
 void OemToAnsiBuffer(uint8_t* data, size_t length) { Apply(OemToAnsiMap(), data, length); }
 void AnsiToOemBuffer(uint8_t* data, size_t length) { Apply(AnsiToOemMap(), data, length); }

@@ -6,11 +6,17 @@
 // without a best fit.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace qxdbf {
+
+// The Unicode code point of each byte of the single-byte code page iconv
+// knows as `code_page` (for example "CP1252"), 0 where the byte has none;
+// the ASCII bytes alone when iconv does not know the page.
+std::array<uint32_t, 256> CodePoints(const char* code_page);
 
 void OemToAnsiBuffer(uint8_t* data, size_t length);
 void AnsiToOemBuffer(uint8_t* data, size_t length);
