@@ -158,7 +158,6 @@ void TQxSmartDBF::FreeOpenState() {
   key_buffer_.Reset();
   crypt_buffer_.Reset();
   sync_record_ = nullptr;
-  probing_ = false;
 }
 
 void TQxSmartDBF::InternalClose() {
@@ -290,6 +289,39 @@ TQxDBFNTX::~TQxDBFNTX() {
     Close();
   } catch (...) {
   }
+  // The set may hold the active order the window points at.
+  SetActiveOrder(nullptr);
+  indexes_.reset();
+}
+
+void TQxDBFNTX::SetTableIndexes(std::unique_ptr<TTableIndexes> indexes) {
+  Close();
+  SetActiveOrder(nullptr);
+  indexes_ = std::move(indexes);
+}
+
+std::string TQxDBFNTX::IndexName() const {
+  return indexes_ ? indexes_->ActiveIndexName() : TQxSmartDBF::IndexName();
+}
+
+void TQxDBFNTX::SetIndexName(const std::string& name) {
+  TQxSmartDBF::SetIndexName(name);
+  if (indexes_) indexes_->ApplyIndexName(name);
+}
+
+void TQxDBFNTX::InternalOpen() {
+  TQxSmartDBF::InternalOpen();
+  if (!indexes_) return;
+  // Raising here abandons the open: the dataset closes the table again.
+  indexes_->OpenIndexes();
+  indexes_->ApplyIndexName(TQxSmartDBF::IndexName());
+  if (ActiveOrder() != nullptr) Window().InternalFirst();
+}
+
+void TQxDBFNTX::InternalClose() {
+  if (indexes_) indexes_->CloseIndexes();
+  SetActiveOrder(nullptr);
+  TQxSmartDBF::InternalClose();
 }
 
 }  // namespace qxdbf
