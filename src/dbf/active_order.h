@@ -36,8 +36,9 @@ class TActiveOrder {
   // the order does not hold this one (a unique or FOR index), or 0.
   virtual int32_t PositionOn(const uint8_t* record, int32_t recno) = 0;
 
-  // Whether the table's active record lies in the order's active range
-  // (true without a range).
+  // Whether the order limits the table to a key range, and whether the
+  // table's active record lies in it (true without a range).
+  virtual bool HasRange() const = 0;
   virtual bool ActiveRecordInRange() = 0;
 };
 

@@ -310,11 +310,14 @@ void TQxDBFNTX::SetIndexName(const std::string& name) {
 }
 
 void TQxDBFNTX::InternalOpen() {
+  // The table's own open reads in record order; the indexes install their
+  // active order once they are open.
+  SetActiveOrder(nullptr);
   TQxSmartDBF::InternalOpen();
   if (!indexes_) return;
   // Raising here abandons the open: the dataset closes the table again.
   indexes_->OpenIndexes();
-  indexes_->ApplyIndexName(TQxSmartDBF::IndexName());
+  if (!TQxSmartDBF::IndexName().empty()) indexes_->ApplyIndexName(TQxSmartDBF::IndexName());
   if (ActiveOrder() != nullptr) Window().InternalFirst();
 }
 

@@ -87,7 +87,8 @@ TGetResult TQxSmartDBF::FetchAcceptable(uint8_t* buffer, TGetMode mode) {
 
 TGetResult TQxSmartDBF::GetRecord(uint8_t* buffer, TGetMode mode, bool do_check) {
   (void)do_check;
-  if (Filtered() || set_deleted_ || active_order_ != nullptr) return FetchAcceptable(buffer, mode);
+  if (Filtered() || set_deleted_ || (active_order_ != nullptr && active_order_->HasRange()))
+    return FetchAcceptable(buffer, mode);
   return FetchRecord(buffer, mode);
 }
 
@@ -159,7 +160,7 @@ bool TQxSmartDBF::ProbeAccepted() {
 }
 
 bool TQxSmartDBF::RecordVisible(int32_t recno) {
-  if (!Filtered() && !set_deleted_ && active_order_ == nullptr)
+  if (!Filtered() && !set_deleted_ && (active_order_ == nullptr || !active_order_->HasRange()))
     return recno >= 1 && recno <= file_.RecordCount();
   return ReadProbe(recno) && ProbeAccepted();
 }

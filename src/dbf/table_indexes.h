@@ -13,8 +13,9 @@ namespace qxdbf {
 class TTableIndexes {
  public:
   virtual ~TTableIndexes() = default;
-  // Called once the table file is open; raising abandons the table's open
-  // (the table then closes its file and calls CloseIndexes).
+  // Called once the table file is open; installs the active index as the
+  // table's active order. Raising abandons the table's open (the table then
+  // closes its file and calls CloseIndexes).
   virtual void OpenIndexes() = 0;
   // Called before the table file closes. Never raises.
   virtual void CloseIndexes() noexcept = 0;
