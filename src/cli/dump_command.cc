@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/cli_commands.h"
+#include "cli/index_dump.h"
 #include "dbf/field_def.h"
 #include "dbf/smart_dbf.h"
 
@@ -51,9 +52,11 @@ int DumpCommand(const std::vector<std::string>& args) {
   bool with_deleted = false, oem = false;
   std::string filter;
   qxdbf::TFilterOptions filter_options = 0;
+  IndexDumpOptions index_options;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg == "--filter" && i + 1 < args.size()) {
+    if (TakeIndexDumpOption(args, i, index_options)) {
+    } else if (arg == "--filter" && i + 1 < args.size()) {
       filter = args[++i];
     } else if (arg == "--nocase") {
       filter_options |= qxdbf::foCaseInsensitive;
@@ -70,7 +73,7 @@ int DumpCommand(const std::vector<std::string>& args) {
       return 2;
     }
   }
-  if (path.empty()) {
+  if (path.empty() || !IndexDumpOptionsValid(index_options)) {
     std::fprintf(stderr, "usage: qxdbf dump FILE [--deleted] [--oem] [--filter EXPR [--nocase] [--no-partial]]\n");
     return 2;
   }
@@ -82,17 +85,21 @@ int DumpCommand(const std::vector<std::string>& args) {
   table.SetFilter(filter);
   table.SetFilterOptions(filter_options);
   table.SetFiltered(!filter.empty());
+  PrepareIndexDump(table, index_options);
   table.Open();
+  if (!StartIndexDump(table, index_options)) return 1;
 
   std::string line;
+  if (index_options.recno) line += "RECNO,";
   if (with_deleted) line += '*';
   for (int i = 0; i < table.FieldCount(); ++i) {
     if (i > 0 || with_deleted) line += ",";
     line += CsvCell(table.Fields(i).FieldName());
   }
   std::printf("%s\n", line.c_str());
-  for (table.First(); !table.Eof(); table.Next()) {
+  for (; !table.Eof(); table.Next()) {
     line.clear();
+    if (index_options.recno) line += std::to_string(table.RecNo()) + ",";
     if (with_deleted && table.Deleted()) line += '*';
     for (int i = 0; i < table.FieldCount(); ++i) {
       if (i > 0 || with_deleted) line += ",";
