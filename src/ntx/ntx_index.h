@@ -235,6 +235,20 @@ class TQxNTXIndex : public qxdbf::TActiveOrder {
   // walking direction.
   bool PastHiKey(const uint8_t* slot) const;
   bool BeforeLoKey(const uint8_t* slot) const;
+  // Where the last list for the read window ended, so that the next list
+  // continues there without searching from the root: trusted only while
+  // the cache (and so the header version) is unchanged.
+  struct Resume {
+    bool valid = false;
+    uint64_t generation = 0;
+    int32_t recno = 0;
+    std::string key;  // the entry's key as the callers see it
+    NtxTree::Trail trail;
+  };
+  void SaveResume(const NtxTree::Path& path);
+  // Positions `path` on the entry of `recno` from the saved end, or by a
+  // search for the key of `record`; false when it is gone.
+  bool FindListed(NtxTree& tree, NtxTree::Path& path, const uint8_t* record, int32_t recno);
   int32_t CollectForward(NtxTree& tree, NtxTree::Path& path, int32_t* rec_nos, int32_t slots);
   int32_t CollectBackward(NtxTree& tree, NtxTree::Path& path, int32_t* rec_nos, int32_t slots);
   int Step(int (NtxTree::*step)(NtxTree::Path&), bool from_position);
@@ -264,6 +278,7 @@ class TQxNTXIndex : public qxdbf::TActiveOrder {
   int lock_depth_ = 0;                  // nested FLock calls holding the byte
   std::mutex lock_mutex_, unlock_mutex_;
 
+  Resume resume_;
   std::string cur_key_;                 // position: key (ANSI) ...
   int32_t cur_recno_ = 0;               // ... and record number
   bool found_ = false;

@@ -122,23 +122,50 @@ bool TQxNTXIndex::BeforeLoKey(const uint8_t* slot) const {
   return compare_.Compare(compare_.Prepare(lo), SlotKey(slot), static_cast<int>(lo.size())) > 0;
 }
 
+void TQxNTXIndex::SaveResume(const NtxTree::Path& path) {
+  const uint8_t* slot = NtxTree::Current(path);
+  resume_.valid = true;
+  resume_.generation = cache_.Generation();
+  resume_.recno = static_cast<int32_t>(SlotRecNo(slot));
+  resume_.key = compare_.ToCaller(SlotKey(slot));
+  resume_.trail = NtxTree::Save(path);
+}
+
+bool TQxNTXIndex::FindListed(NtxTree& tree, NtxTree::Path& path, const uint8_t* record, int32_t recno) {
+  if (resume_.valid && resume_.recno == recno && resume_.generation == cache_.Generation() &&
+      tree.Restore(path, resume_.trail) && static_cast<int32_t>(SlotRecNo(NtxTree::Current(path))) == recno) {
+    cur_key_ = resume_.key;
+    cur_recno_ = recno;
+    return true;
+  }
+  const std::string key = KeyOf(record);
+  if (!FindEntry(tree, path, key, recno)) return false;
+  cur_key_ = key;
+  cur_recno_ = recno;
+  return true;
+}
+
 int32_t TQxNTXIndex::CollectForward(NtxTree& tree, NtxTree::Path& path, int32_t* rec_nos, int32_t slots) {
   int32_t n = 0;
+  resume_.valid = false;
   while (n < slots && tree.Next(path) == kOnEntry) {
     const uint8_t* slot = NtxTree::Current(path);
-    if (PastHiKey(slot)) break;
+    if (PastHiKey(slot)) return n;
     rec_nos[n++] = static_cast<int32_t>(SlotRecNo(slot));
   }
+  if (n == slots && n > 0) SaveResume(path);
   return n;
 }
 
 int32_t TQxNTXIndex::CollectBackward(NtxTree& tree, NtxTree::Path& path, int32_t* rec_nos, int32_t slots) {
   int32_t n = 0;
+  resume_.valid = false;
   while (n < slots && tree.Prior(path) == kOnEntry) {
     const uint8_t* slot = NtxTree::Current(path);
-    if (BeforeLoKey(slot)) break;
+    if (BeforeLoKey(slot)) return n;
     rec_nos[slots - 1 - n++] = static_cast<int32_t>(SlotRecNo(slot));
   }
+  if (n == slots && n > 0) SaveResume(path);
   return n;
 }
 
@@ -189,22 +216,16 @@ int32_t TQxNTXIndex::FillLast(int32_t* rec_nos, int32_t slots) {
 }
 
 int32_t TQxNTXIndex::FillNext(const uint8_t* record, int32_t recno, int32_t* rec_nos, int32_t slots) {
-  const std::string key = KeyOf(record);
   NtxTree tree = Tree();
   NtxTree::Path path;
-  if (!FindEntry(tree, path, key, recno)) return 0;
-  cur_key_ = key;
-  cur_recno_ = recno;
+  if (!FindListed(tree, path, record, recno)) return 0;
   return CollectForward(tree, path, rec_nos, slots);
 }
 
 int32_t TQxNTXIndex::FillPrior(const uint8_t* record, int32_t recno, int32_t* rec_nos, int32_t slots) {
-  const std::string key = KeyOf(record);
   NtxTree tree = Tree();
   NtxTree::Path path;
-  if (!FindEntry(tree, path, key, recno)) return 0;
-  cur_key_ = key;
-  cur_recno_ = recno;
+  if (!FindListed(tree, path, record, recno)) return 0;
   return CollectBackward(tree, path, rec_nos, slots);
 }
 

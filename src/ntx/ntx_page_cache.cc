@@ -27,7 +27,7 @@ void TQxNTXBuffers::Configure(TQxLimitBuffersType type, int32_t limit, int32_t p
   type_ = type;
   limit_ = std::max(limit, 1);
   pages_per_buffer_ = std::clamp(pages_per_buffer, 1, kMaxPagesPerBuffer);
-  blocks_.clear();
+  Clear();
 }
 
 int32_t TQxNTXBuffers::NextStamp() {

@@ -63,7 +63,13 @@ class TQxNTXBuffers {
   int32_t BlockCount() const { return static_cast<int32_t>(blocks_.size()); }
 
   // Forgets every block. REQUIRES: no page is pinned.
-  void Clear() { blocks_.clear(); }
+  void Clear() {
+    blocks_.clear();
+    ++generation_;
+  }
+  // Changes with every Clear and Configure: a remembered path of page
+  // offsets is only trusted while it stays the same.
+  uint64_t Generation() const { return generation_; }
 
   // The page at `offset` of `stream`, pinned and checked against `header`.
   // Raises EQxDBFCorruptFile (naming `file_name`) for an offset that is 0,
@@ -87,6 +93,7 @@ class TQxNTXBuffers {
   int32_t limit_ = 0;
   int32_t pages_per_buffer_ = kDefaultPagesPerBuffer;
   int32_t counter_ = 0;
+  uint64_t generation_ = 0;
   std::vector<std::unique_ptr<Block>> blocks_;  // sorted by offset
 };
 

@@ -23,6 +23,21 @@ const uint8_t* NtxTree::Current(const Path& path) {
   return PageSlot(f.page.data(), f.index);
 }
 
+NtxTree::Trail NtxTree::Save(const Path& path) {
+  Trail trail;
+  for (const Frame& f : path) trail.emplace_back(f.offset, f.index);
+  return trail;
+}
+
+bool NtxTree::Restore(Path& path, const Trail& trail) {
+  path.clear();
+  for (const auto& [offset, index] : trail) {
+    Push(path, offset, index);
+    if (index > path.back().count) return false;
+  }
+  return !path.empty() && path.back().index < path.back().count;
+}
+
 int NtxTree::DescendLeft(Path& path, uint32_t child) {
   while (child != 0) {
     Push(path, child, 0);

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dbf/proxy_stream.h"
@@ -52,6 +53,13 @@ class NtxTree {
 
   // The current entry's slot. REQUIRES: the last step answered kOnEntry.
   static const uint8_t* Current(const Path& path);
+
+  // A path as page offsets and indexes, to take up again later while the
+  // tree is known not to have changed.
+  using Trail = std::vector<std::pair<uint32_t, int>>;
+  static Trail Save(const Path& path);
+  // Rebuilds a saved path; false when a page no longer fits it.
+  bool Restore(Path& path, const Trail& trail);
 
  private:
   void Push(Path& path, uint32_t offset, int index);
