@@ -8,7 +8,8 @@
 // opened exclusively (no index lock, pages trusted) and shared (the index
 // lock byte and the header re-read on every seek, Clipper locks); and a
 // whole walk in index order against a walk in record order, both reading
-// CODIGO of every record. Times are the best of three runs.
+// CODIGO of every record, with the default read window and once more with
+// a 64 KiB one. Times are the best of three runs.
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -31,6 +32,7 @@ constexpr int64_t kDefaultSeeks = 200000;
 constexpr int kRuns = 3;
 constexpr uint32_t kExclusiveMode = 0x12;
 constexpr uint32_t kSharedMode = 0x42;
+constexpr int32_t kWideBuffer = 64 * 1024;
 
 std::vector<ntx_test::NtxEntry> ReadCodes(const std::string& path, const TableShape& shape, int64_t count) {
   std::ifstream file(path, std::ios::binary);
@@ -49,8 +51,9 @@ std::vector<ntx_test::NtxEntry> ReadCodes(const std::string& path, const TableSh
 struct Opened {
   qxdbf::TQxDBFNTX table;
   qxntx::TQxNTXIndex* index = nullptr;
-  Opened(const std::string& dbf, const std::string& ntx, uint32_t mode, bool ordered) {
+  Opened(const std::string& dbf, const std::string& ntx, uint32_t mode, bool ordered, int32_t buffer_size = 0) {
     table.SetDBFFileName(dbf);
+    if (buffer_size > 0) table.SetBufferSize(buffer_size);
     table.AccessMode().SetAccessMode(mode);
     index = &qxntx::Indexes(table).Add(ntx);
     if (ordered) table.SetIndexName(index->Name());
@@ -73,10 +76,11 @@ double SeekRate(const std::string& dbf, const std::string& ntx, uint32_t mode, c
   return static_cast<double>(keys.size()) / best;
 }
 
-double WalkSeconds(const std::string& dbf, const std::string& ntx, bool ordered, uint32_t mode, int64_t& records) {
+double WalkSeconds(const std::string& dbf, const std::string& ntx, bool ordered, uint32_t mode, int64_t& records,
+                   int32_t buffer_size = 0) {
   double best = 1e300;
   for (int run = 0; run < kRuns; ++run) {
-    Opened o(dbf, ntx, mode, ordered);
+    Opened o(dbf, ntx, mode, ordered, buffer_size);
     qxdbf::TField& codigo = o.table.FieldByName("CODIGO");
     records = 0;
     int64_t check = 0;
@@ -129,7 +133,17 @@ int Run(int argc, char** argv) {
   std::printf("walk in index order, shared:   %.3f s, %.2fx the record-order walk\n", ordered, ordered / natural);
   std::printf("walk in index order, exclusive: %.3f s, %.2fx the record-order walk\n", ordered_exclusive,
               ordered_exclusive / natural);
-  return natural_records == ordered_records && ordered_records == exclusive_records ? 0 : 1;
+  // The index lock and the header re-read come once per window: a wider
+  // window spreads them over more records.
+  int64_t wide_natural_records = 0, wide_ordered_records = 0;
+  const double wide_natural = WalkSeconds(dbf, ntx, false, kSharedMode, wide_natural_records, kWideBuffer);
+  const double wide_ordered = WalkSeconds(dbf, ntx, true, kSharedMode, wide_ordered_records, kWideBuffer);
+  std::printf("with BufferSize %d: record order %.3f s, index order (shared) %.3f s, %.2fx\n", kWideBuffer,
+              wide_natural, wide_ordered, wide_ordered / wide_natural);
+  return natural_records == ordered_records && ordered_records == exclusive_records &&
+                 wide_natural_records == wide_ordered_records
+             ? 0
+             : 1;
 }
 
 }  // namespace

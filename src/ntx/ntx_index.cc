@@ -157,6 +157,7 @@ bool TQxNTXIndex::Open() {
     if (got != kNtxPageSize || (signature != kSignatureClipper50 && signature != kSignatureClipper52))
       throw qxdbf::EQxDBFCorruptFile("TQxNTXIndex.Open: File \"" + ntx_file_name_ + "\" is not NTX file");
     header_ = DecodeHeader(bytes, ntx_file_name_);
+    MeasureFile();
     ConfigureCache();
     ConfigureCompare();
     const qxdbf::TAccessMode& mode = table_.AccessMode();
@@ -266,7 +267,22 @@ void TQxNTXIndex::RereadHeader() {
     throw qxdbf::EQxDBFIoError("TQxNTXIndex: can not read the header of \"" + ntx_file_name_ + "\"");
   const uint16_t old_version = header_.version;
   DecodeVolatileHeader(bytes, header_);
-  if (header_.version != old_version) cache_.Clear();
+  if (header_.version != old_version) {
+    cache_.Clear();
+    MeasureFile();
+  }
+}
+
+void TQxNTXIndex::MeasureFile() {
+  const int32_t size = stream_.GetSize();
+  entry_budget_ = (static_cast<int64_t>(std::max(size, 0)) / kNtxPageSize) * header_.max_items + 1;
+}
+
+void TQxNTXIndex::CountSteps(int64_t& walked, int64_t steps) const {
+  walked += steps;
+  if (walked > entry_budget_)
+    throw qxdbf::EQxDBFCorruptFile("TQxNTXIndex: \"" + ntx_file_name_ +
+                                   "\" links pages more than once (a walk met more entries than the file holds)");
 }
 
 bool TQxNTXIndex::Lock() {

@@ -249,6 +249,12 @@ class TQxNTXIndex : public qxdbf::TActiveOrder {
   // Positions `path` on the entry of `recno` from the saved end, or by a
   // search for the key of `record`; false when it is gone.
   bool FindListed(NtxTree& tree, NtxTree::Path& path, const uint8_t* record, int32_t recno);
+  // Counts `steps` more entries walked by one operation (or one walk of the
+  // read window from its start); raises EQxDBFCorruptFile once more
+  // entries were met than the file's pages can hold, which only pages
+  // linked more than once can cause.
+  void CountSteps(int64_t& walked, int64_t steps = 1) const;
+  void MeasureFile();
   int32_t CollectForward(NtxTree& tree, NtxTree::Path& path, int32_t* rec_nos, int32_t slots);
   int32_t CollectBackward(NtxTree& tree, NtxTree::Path& path, int32_t* rec_nos, int32_t slots);
   int Step(int (NtxTree::*step)(NtxTree::Path&), bool from_position);
@@ -279,6 +285,8 @@ class TQxNTXIndex : public qxdbf::TActiveOrder {
   std::mutex lock_mutex_, unlock_mutex_;
 
   Resume resume_;
+  int64_t entry_budget_ = 0;            // entries the file's pages can hold
+  int64_t window_walked_ = 0;           // entries listed since the window's start
   std::string cur_key_;                 // position: key (ANSI) ...
   int32_t cur_recno_ = 0;               // ... and record number
   bool found_ = false;

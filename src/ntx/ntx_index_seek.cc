@@ -33,7 +33,9 @@ int32_t TQxNTXIndex::SeekKey(const std::string& key, bool partial, int32_t recno
   NtxTree tree = Tree();
   NtxTree::Path path;
   int code = tree.LowerBound(path, [&](const uint8_t* s) { return compare_.Compare(k, SlotKey(s), len) <= 0; });
+  int64_t walked = 0;
   for (; code == kOnEntry; code = tree.Next(path)) {
+    CountSteps(walked);
     const uint8_t* slot = NtxTree::Current(path);
     const int b = compare_.Compare(k, SlotKey(slot), len);
     const int32_t entry_recno = static_cast<int32_t>(SlotRecNo(slot));
@@ -140,7 +142,9 @@ bool TQxNTXIndex::ScanRange(const std::string& low, const std::string& high) {
   NtxTree::Path path;
   int code = ll == 0 ? tree.First(path)
                      : tree.LowerBound(path, [&](const uint8_t* s) { return compare_.Compare(lo, SlotKey(s), ll) <= 0; });
+  int64_t walked = 0;
   for (; code == kOnEntry; code = tree.Next(path)) {
+    CountSteps(walked);
     const uint8_t* slot = NtxTree::Current(path);
     if (lh > 0 && compare_.Compare(hi, SlotKey(slot), lh) < 0) break;
     if (!OnSubIndex) continue;

@@ -26,7 +26,9 @@ bool TQxNTXIndex::FindEntry(NtxTree& tree, NtxTree::Path& path, const std::strin
   int code = tree.LowerBound(path, [&](const uint8_t* slot) { return compare_.Compare(k, SlotKey(slot), 0) <= 0; });
   // Equal keys are searched one by one: writers do not all keep them in
   // record-number order.
+  int64_t walked = 0;
   while (code == kOnEntry) {
+    CountSteps(walked);
     const uint8_t* slot = NtxTree::Current(path);
     if (compare_.Compare(k, SlotKey(slot), 0) != 0) return false;
     if (static_cast<int32_t>(SlotRecNo(slot)) == recno) return true;
@@ -154,6 +156,7 @@ int32_t TQxNTXIndex::CollectForward(NtxTree& tree, NtxTree::Path& path, int32_t*
     rec_nos[n++] = static_cast<int32_t>(SlotRecNo(slot));
   }
   if (n == slots && n > 0) SaveResume(path);
+  CountSteps(window_walked_, n);
   return n;
 }
 
@@ -166,10 +169,12 @@ int32_t TQxNTXIndex::CollectBackward(NtxTree& tree, NtxTree::Path& path, int32_t
     rec_nos[slots - 1 - n++] = static_cast<int32_t>(SlotRecNo(slot));
   }
   if (n == slots && n > 0) SaveResume(path);
+  CountSteps(window_walked_, n);
   return n;
 }
 
 int32_t TQxNTXIndex::FillFirst(int32_t* rec_nos, int32_t slots) {
+  window_walked_ = 0;
   if (slots <= 0) return 0;
   NtxTree tree = Tree();
   NtxTree::Path path;
@@ -192,6 +197,7 @@ int32_t TQxNTXIndex::FillFirst(int32_t* rec_nos, int32_t slots) {
 }
 
 int32_t TQxNTXIndex::FillLast(int32_t* rec_nos, int32_t slots) {
+  window_walked_ = 0;
   if (slots <= 0) return 0;
   NtxTree tree = Tree();
   NtxTree::Path path;
@@ -230,6 +236,7 @@ int32_t TQxNTXIndex::FillPrior(const uint8_t* record, int32_t recno, int32_t* re
 }
 
 int32_t TQxNTXIndex::PositionOn(const uint8_t* record, int32_t recno) {
+  window_walked_ = 0;
   const std::string key = KeyOf(record);
   NtxTree tree = Tree();
   NtxTree::Path path;
