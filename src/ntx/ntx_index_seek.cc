@@ -8,8 +8,14 @@ namespace qxntx {
 
 std::string TQxNTXIndex::EvaluteKey() {
   std::string key;
-  if (OnEvaluteKey) OnEvaluteKey(*this, key);
-  else if (!key_parser_.Empty()) key = key_parser_.KeyText();
+  if (OnEvaluteKey) {
+    OnEvaluteKey(*this, key);
+  } else if (!key_parser_.Empty()) {
+    // The parser gives the bytes as stored; positions and searches hold
+    // keys as the callers see them.
+    key = key_parser_.KeyText();
+    if (key_translate_ && table_.OEM()) key = table_.Translate(key, false);
+  }
   return key;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "dbf/code_page.h"
 #include "dbf/errors.h"
 #include "ntx_test_table.h"
 
@@ -111,6 +112,40 @@ TEST(NtxTree, ExclusiveTablesTrustTheirCacheAndTakeNoLock) {
   EXPECT_EQ(t.Forward(), t.order());
   EXPECT_TRUE(t.index().FLock());
   EXPECT_TRUE(t.index().UnLock());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NtxKeyTranslate, OemKeysAreSoughtWithTheCallersText) {
+  // Stored in the OEM code page: 0x87 is the c with cedilla.
+  ntx_test::KeyTable t({"\x87" "A", "B", "A"}, 4, 0);
+  t.table().SetOEM(true);
+  t.Open();
+  EXPECT_EQ(t.Forward(), t.order());
+  const std::string ansi = qxdbf::OemToAnsi(std::string("\x87" "A  "));
+  ASSERT_NE(ansi, std::string("\x87" "A  "));
+  EXPECT_EQ(t.index().SeekKey(ansi, false, 0, false), 1);
+  t.table().SetRecNo(1);
+  t.table().Prior();
+  EXPECT_EQ(t.table().RecNo(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NtxTableOrder, PriorFromTheLastRecordOfTheIndex) {
+  ntx_test::KeyTable t({"C", "B", "A"}, 4, 0);
+  t.Open();
+  t.table().SetRecNo(1);
+  EXPECT_EQ(t.table().RecNo(), 1);
+  t.table().Prior();
+  EXPECT_EQ(t.table().RecNo(), 2);
+  t.table().SetRecNo(3);
+  t.table().Next();
+  EXPECT_EQ(t.table().RecNo(), 2);
 }
 
 }  // namespace
