@@ -2,6 +2,7 @@
 // header re-read.
 #include "ntx/ntx_index.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "dbf/busy_wait.h"
@@ -19,14 +20,6 @@ bool HasControlChar(const std::string& text) {
   for (char c : text)
     if (static_cast<uint8_t>(c) < 32) return true;
   return false;
-}
-
-// The file name without directory (either separator), cut at its first ".".
-std::string BaseName(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\");
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const size_t dot = name.find('.');
-  return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
 // The byte other programs lock in the index file to read or change it;
@@ -52,7 +45,7 @@ TQxNTXIndex::~TQxNTXIndex() { Close(); }
 
 void TQxNTXIndex::SetNTXFileName(const std::string& path) {
   ntx_file_name_ = path;
-  name_ = BaseName(path);
+  name_ = FileTitle(path, true);
 }
 
 void TQxNTXIndex::SetKeyExpresion(const std::string& text) {
@@ -140,9 +133,41 @@ void TQxNTXIndex::ConfigureCompare() {
   compare_.Configure(header_.key_size, header_.descend, weights, std::move(translator), std::move(custom));
 }
 
+TQxNTXBag* TQxNTXIndex::DefineBag() {
+  TQxDBFIndexDefs& defs = owner_.DBFIndexDefs();
+  TQxNTXBag* bag = defs.Find(!bag_name_.empty() ? bag_name_ : FileTitle(ntx_file_name_));
+  if (bag == nullptr) return nullptr;
+  if (ntx_file_name_.empty()) {
+    ntx_file_name_ = bag->IndexFileName();
+    if (name_.empty()) name_ = FileTitle(ntx_file_name_, true);
+  }
+  if (bag->OrderCount() == 0) {
+    TQxNTXOrder& order = bag->AddOrder();
+    order.Name = bag->Name().empty() ? FileTitle(bag->IndexFileName()) : bag->Name();
+    order.LimitPages = limit_pages_;
+    order.Collation = collation_;
+  } else {
+    limit_pages_ = bag->Order().LimitPages;
+    collation_ = bag->Order().Collation;
+  }
+  return bag;
+}
+
+void TQxNTXIndex::StoreHeaderInOrder(TQxNTXBag* bag, const uint8_t* header) {
+  if (bag == nullptr) return;
+  TQxNTXOrder& order = bag->Order();
+  std::copy(header, header + kNtxPageSize, order.Header.begin());
+  order.Name = header_.order_name.empty() ? FileTitle(bag->IndexFileName()) : header_.order_name;
+  order.KeyExpresion = header_.key_expr;
+  order.ForExpresion = header_.for_expr;
+  order.Unique = header_.unique;
+  order.Desc = header_.descend;
+}
+
 bool TQxNTXIndex::Open() {
   Close();
   lock_depth_ = 0;
+  TQxNTXBag* bag = DefineBag();
   stream_.SetFileName(ntx_file_name_);
   stream_.AccessMode().SetAccessMode(table_.AccessMode().AccessMode());
   stream_.SetProxyStreamType(qxdbf::pstFile);
@@ -157,6 +182,7 @@ bool TQxNTXIndex::Open() {
     if (got != kNtxPageSize || (signature != kSignatureClipper50 && signature != kSignatureClipper52))
       throw qxdbf::EQxDBFCorruptFile("TQxNTXIndex.Open: File \"" + ntx_file_name_ + "\" is not NTX file");
     header_ = DecodeHeader(bytes, ntx_file_name_);
+    StoreHeaderInOrder(bag, bytes);
     MeasureFile();
     ConfigureCache();
     ConfigureCompare();

@@ -27,6 +27,7 @@
 #include "dbf/proxy_stream.h"
 #include "dbf/smart_dbf.h"
 #include "expr/expr_parser.h"
+#include "ntx/ntx_bags.h"
 #include "ntx/ntx_collation.h"
 #include "ntx/ntx_format.h"
 #include "ntx/ntx_key_compare.h"
@@ -37,13 +38,6 @@ namespace qxntx {
 
 class TIndexes;
 class TQxNTXIndex;
-
-// Page-buffer limits of an index (see TQxNTXBuffers).
-struct TQxLimitIndexPages {
-  TQxLimitBuffersType LimitPagesType = lbtAuto;
-  int32_t LimitBuffers = 0;
-  int32_t PagesPerBuffer = kDefaultPagesPerBuffer;
-};
 
 // A key range: the window shows only keys from LoKey to HiKey.
 class TQxNTXRange {
@@ -81,6 +75,9 @@ class TQxNTXIndex : public qxdbf::TActiveOrder {
   // ---- properties ----
   const std::string& Name() const { return name_; }
   void SetName(const std::string& name) { name_ = name; }
+  // The bag this index opens when it has no NTXFileName of its own.
+  const std::string& BagName() const { return bag_name_; }
+  void SetBagName(const std::string& name) { bag_name_ = name; }
   const std::string& NTXFileName() const { return ntx_file_name_; }
   // Also sets Name: the file name without directory, cut before its first
   // "." (either path separator counts).
@@ -121,7 +118,10 @@ class TQxNTXIndex : public qxdbf::TActiveOrder {
   TOnCompareKeys OnCompareKeys;
 
   // ---- file ----
-  // Opens NTXFileName and reads its header; answers whether it is open.
+  // Opens NTXFileName (or the file of the bag it is bound to: the bag named
+  // BagName, else the one named after the file), takes over the bag's
+  // order settings, reads the header into the order; answers whether it is
+  // open.
   // Raises "TQxNTXBag.Open: Open error "<file>"" when the file cannot be
   // opened, "TQxNTXIndex.Open: File "<file>" is not NTX file" for another
   // signature, and EQxDBFCorruptFile for a damaged header. REQUIRES: the
@@ -217,6 +217,10 @@ class TQxNTXIndex : public qxdbf::TActiveOrder {
  private:
   friend class TIndexes;
   void SetActiveFlag(bool value) { active_ = value; }
+  // Binds the index to its bag (DefineBag): the file name and the order's
+  // settings come from it; answers the bag, or null when none matches.
+  TQxNTXBag* DefineBag();
+  void StoreHeaderInOrder(TQxNTXBag* bag, const uint8_t* header);
   // Re-reads header bytes 0..11 unless the header is stable; a new version
   // empties the page cache.
   void RereadHeader();
@@ -262,7 +266,7 @@ class TQxNTXIndex : public qxdbf::TActiveOrder {
 
   qxdbf::TQxDBFNTX& table_;
   TIndexes& owner_;
-  std::string name_, ntx_file_name_, key_expr_, for_expr_, order_;
+  std::string name_, bag_name_, ntx_file_name_, key_expr_, for_expr_, order_;
   bool key_translate_ = true;
   bool unique_ = false;                 // remembered while closed
   bool desc_ = false;                   // remembered while closed

@@ -75,8 +75,20 @@ bool TIndexes::TableBrowsing() const {
 }
 
 void TIndexes::OpenIndexes() {
-  for (auto& item : items_)
-    if (!item->Open()) throw qxdbf::EQxDBFIoError("TQxNTXIndex.Open: Open error \"" + item->NTXFileName() + "\"");
+  for (size_t i = 0; i < items_.size(); ++i)
+    if (!items_[i]->Open())
+      throw qxdbf::EQxDBFIoError("TQxNTXIndex.Open: Open error \"" + items_[i]->NTXFileName() + "\"");
+  for (int b = 0; b < index_defs_.Count(); ++b) {
+    TQxNTXBag& bag = index_defs_.Items(b);
+    const bool covered = std::any_of(items_.begin(), items_.end(), [&](auto& item) {
+      return item->IsOpen() && item->NTXFileName() == bag.IndexFileName();
+    });
+    if (covered) continue;
+    TQxNTXIndex& index = Add();
+    index.SetBagName(bag.MatchName());
+    index.SetName(FileTitle(bag.IndexFileName(), true));
+    if (!index.Open()) throw qxdbf::EQxDBFIoError("TQxNTXIndex.Open: Open error \"" + bag.IndexFileName() + "\"");
+  }
   table_.SetActiveOrder(active_);
 }
 

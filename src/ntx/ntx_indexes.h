@@ -12,6 +12,7 @@
 
 #include "dbf/smart_dbf.h"
 #include "dbf/table_indexes.h"
+#include "ntx/ntx_bags.h"
 #include "ntx/ntx_index.h"
 
 namespace qxntx {
@@ -32,14 +33,17 @@ class TIndexes : public qxdbf::TTableIndexes {
   // Closes and removes one index.
   void Remove(TQxNTXIndex& index);
   TQxNTXIndex* ActiveIndex() const { return active_; }
+  // The index files the table is configured with.
+  TQxDBFIndexDefs& DBFIndexDefs() { return index_defs_; }
 
   // Makes `index` the only active index (null: none) and moves an open
   // table as TQxNTXIndex::SetActive says.
   void Activate(TQxNTXIndex* index);
 
   // ---- qxdbf::TTableIndexes ----
-  // Raises the index's error, or "TQxNTXIndex.Open: Open error "<file>""
-  // when an index does not open.
+  // Opens every index, then adds and opens an index for every bag no
+  // index opened. Raises the index's error, or "TQxNTXIndex.Open: Open
+  // error "<file>"" when an index does not open.
   void OpenIndexes() override;
   void CloseIndexes() noexcept override;
   void ApplyIndexName(const std::string& name) override;
@@ -49,6 +53,7 @@ class TIndexes : public qxdbf::TTableIndexes {
   bool TableBrowsing() const;
 
   qxdbf::TQxDBFNTX& table_;
+  TQxDBFIndexDefs index_defs_;
   std::vector<std::unique_ptr<TQxNTXIndex>> items_;
   TQxNTXIndex* active_ = nullptr;
 };
