@@ -295,8 +295,11 @@ TQxDBFNTX::~TQxDBFNTX() {
 }
 
 void TQxDBFNTX::SetTableIndexes(std::unique_ptr<TTableIndexes> indexes) {
-  Close();
-  SetActiveOrder(nullptr);
+  // The set being replaced may hold the order the window follows.
+  if (indexes_) {
+    Close();
+    SetActiveOrder(nullptr);
+  }
   indexes_ = std::move(indexes);
 }
 

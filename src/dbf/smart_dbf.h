@@ -285,7 +285,8 @@ class TQxDBFNTX : public TQxSmartDBF {
   TQxDBFNTX();
   ~TQxDBFNTX() override;
 
-  // Takes ownership; replaces (after closing the table) any earlier set.
+  // Takes ownership. Replacing an earlier set closes the table first; a
+  // first set installed on an open table opens its indexes at the next open.
   void SetTableIndexes(std::unique_ptr<TTableIndexes> indexes);
   TTableIndexes* TableIndexes() const { return indexes_.get(); }
 
