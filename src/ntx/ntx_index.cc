@@ -8,6 +8,7 @@
 #include "dbf/busy_wait.h"
 #include "dbf/errors.h"
 #include "dbf/lock_protocol.h"
+#include "dbf/platform_file.h"
 #include "ntx/ntx_indexes.h"
 
 namespace qxntx {
@@ -203,11 +204,13 @@ bool TQxNTXIndex::Open() {
 
 void TQxNTXIndex::Close() noexcept {
   cache_.Clear();
-  if (stream_.IsOpen()) {
+  const bool was_open = stream_.IsOpen();
+  if (was_open) {
     unique_ = header_.unique;
     desc_ = header_.descend;
   }
   stream_.Close();
+  if (was_open && temp_) qxdbf::DeleteFile(ntx_file_name_);
   lock_depth_ = 0;
   has_for_ = false;
   stable_header_ = false;

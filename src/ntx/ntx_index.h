@@ -22,6 +22,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "dbf/active_order.h"
 #include "dbf/proxy_stream.h"
@@ -106,6 +107,9 @@ class TQxNTXIndex : public qxdbf::TActiveOrder {
   // index is not open!" while open.
   void SetCollation(const TQxCollation& collation);
   TQxNTXRange& NTXRange() { return range_; }
+  // A temporary index: its file is deleted when it closes.
+  bool Temp() const { return temp_; }
+  void SetTemp(bool value) { temp_ = value; }
   bool Active() const;
   // Activating deactivates every other index of the table and moves an open
   // table to the current record's entry (or its first record); deactivating
@@ -170,6 +174,15 @@ class TQxNTXIndex : public qxdbf::TActiveOrder {
   int32_t FindKey(const std::string& key, bool soft, bool partial);
   // The key of the table's current record, then SeekKey.
   int32_t SeekCurrentRecord(bool partial, bool soft);
+  // How many leading fields of the key expression `fields` (";"-separated)
+  // covers; 0 for a Temp index.
+  int AcceptsFields(const std::string& fields) const;
+  // The key built from field values (partial-key mode when partial), then
+  // FindKey; 0 when the fields do not start the key.
+  int32_t FindKeyFields(const std::string& fields, const std::vector<qxexpr::Value>& values, bool partial, bool soft);
+  // The same for SeekKey; empty `fields` means the key's own fields, and
+  // fewer values than accepted fields make the search partial.
+  int32_t SeekFields(const std::string& fields, const std::vector<qxexpr::Value>& values, bool soft, bool partial);
   // Walks the entries from `low` to `high` raising OnSubIndex; false only
   // when the lock is refused.
   bool ScanRange(const std::string& low, const std::string& high);
@@ -191,6 +204,10 @@ class TQxNTXIndex : public qxdbf::TActiveOrder {
   bool InRange(const std::string& key) const;
   bool CurrentInRange();
   void SetRange(const std::string& lo, const std::string& hi);
+  // One key from field values (partial-key mode) as both bounds, or two.
+  void SetRangeByVariant(const std::string& fields, const std::vector<qxexpr::Value>& values);
+  void SetRangeByVariantLoHi(const std::string& fields, const std::vector<qxexpr::Value>& lo,
+                             const std::vector<qxexpr::Value>& hi);
 
   // ---- keys ----
   std::string EvaluteKey();
@@ -233,6 +250,8 @@ class TQxNTXIndex : public qxdbf::TActiveOrder {
   // Positions `path` on the entry (key, recno); false when it is gone.
   bool FindEntry(NtxTree& tree, NtxTree::Path& path, const std::string& key, int32_t recno);
   void TakePosition(const uint8_t* slot);
+  // The key of field values in partial-key mode (or not).
+  std::string KeyOfValues(const std::string& fields, const std::vector<qxexpr::Value>& values, bool partial);
   // Key of a record image that is not the table's current record.
   std::string KeyOf(const uint8_t* record);
   // Whether a slot's key is past the range's end (before its start) in the
@@ -268,6 +287,7 @@ class TQxNTXIndex : public qxdbf::TActiveOrder {
   TIndexes& owner_;
   std::string name_, bag_name_, ntx_file_name_, key_expr_, for_expr_, order_;
   bool key_translate_ = true;
+  bool temp_ = false;
   bool unique_ = false;                 // remembered while closed
   bool desc_ = false;                   // remembered while closed
   bool active_ = false;

@@ -1,5 +1,6 @@
 // TQxNTXIndex: seeks, the bound searches, range scans and key ranges.
 #include <algorithm>
+#include <cctype>
 
 #include "dbf/errors.h"
 #include "ntx/ntx_index.h"
@@ -84,6 +85,44 @@ int32_t TQxNTXIndex::SeekCurrentRecord(bool partial, bool soft) {
   }
   key_parser_.SetPartialKey(false);
   return SeekKey(key, partial, 0, soft);
+}
+
+int TQxNTXIndex::AcceptsFields(const std::string& fields) const {
+  if (temp_) return 0;
+  std::string upper = fields;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (!upper.empty() && upper.back() != ';') upper += ';';
+  return key_parser_.AcceptsFields(upper);
+}
+
+std::string TQxNTXIndex::KeyOfValues(const std::string& fields, const std::vector<qxexpr::Value>& values,
+                                     bool partial) {
+  key_parser_.SetPartialKey(partial);
+  std::string key;
+  try {
+    key = key_parser_.KeyFromValues(fields, values);
+  } catch (...) {
+    key_parser_.SetPartialKey(false);
+    throw;
+  }
+  key_parser_.SetPartialKey(false);
+  if (key_translate_ && table_.OEM()) key = table_.Translate(key, false);
+  return key;
+}
+
+int32_t TQxNTXIndex::FindKeyFields(const std::string& fields, const std::vector<qxexpr::Value>& values, bool partial,
+                                   bool soft) {
+  if (AcceptsFields(fields) == 0) return 0;
+  return FindKey(KeyOfValues(fields, values, partial), soft, partial);
+}
+
+int32_t TQxNTXIndex::SeekFields(const std::string& fields, const std::vector<qxexpr::Value>& values, bool soft,
+                                bool partial) {
+  const std::string names = fields.empty() ? key_parser_.FieldList() : fields;
+  const int accepted = AcceptsFields(names);
+  if (accepted == 0) return 0;
+  if (static_cast<int>(values.size()) < accepted) partial = true;
+  return SeekKey(KeyOfValues(names, values, partial), partial, 0, soft);
 }
 
 bool TQxNTXIndex::FindFirstAtOrAfter(const std::string& key) {
@@ -217,6 +256,16 @@ void TQxNTXIndex::SetRange(const std::string& lo, const std::string& hi) {
   }
   SetActive(true);
   if (TableBrowsing()) table_.First();
+}
+
+void TQxNTXIndex::SetRangeByVariant(const std::string& fields, const std::vector<qxexpr::Value>& values) {
+  const std::string key = KeyOfValues(fields, values, true);
+  SetRange(key, key);
+}
+
+void TQxNTXIndex::SetRangeByVariantLoHi(const std::string& fields, const std::vector<qxexpr::Value>& lo,
+                                        const std::vector<qxexpr::Value>& hi) {
+  SetRange(KeyOfValues(fields, lo, true), KeyOfValues(fields, hi, true));
 }
 
 void TQxNTXRange::SetActive(bool value) {

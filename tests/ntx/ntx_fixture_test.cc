@@ -302,3 +302,36 @@ TEST(FixtureHeader, ExpressionsAndFlagsComeFromTheHeader) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FixtureFields, SeeksAndRangesFromFieldValues) {
+  const NtxKeys keys = LoadNtxKeys("codigo");
+  FixtureTable t("codigo");
+  qxexpr::Value code;
+  const std::string wanted = keys.in_order[500].second;
+  code.SetString(wanted.data(), wanted.size());
+  EXPECT_EQ(t.index().AcceptsFields("CODIGO"), 1);
+  EXPECT_EQ(t.index().AcceptsFields("NOME"), 0);
+  EXPECT_EQ(t.index().SeekFields("CODIGO", {code}, false, false), keys.in_order[500].first);
+  EXPECT_EQ(t.index().FindKeyFields("CODIGO", {code}, false, false), keys.in_order[500].first);
+  EXPECT_EQ(t.index().FindKeyFields("NOME", {code}, false, false), 0);
+  qxexpr::Value prefix;
+  prefix.SetString(wanted.data(), 3);
+  t.index().SetRangeByVariant("CODIGO", {prefix});
+  std::vector<int> expected;
+  for (const auto& [recno, key] : keys.in_order)
+    if (key.compare(0, 3, wanted, 0, 3) == 0) expected.push_back(recno);
+  EXPECT_EQ(t.Forward(), expected);
+}
+
+TEST(FixtureFields, ATempIndexFileGoesWithItsClose) {
+  FixtureTable t("codigo");
+  const std::string path = t.index().NTXFileName();
+  t.index().SetTemp(true);
+  EXPECT_EQ(t.index().AcceptsFields("CODIGO"), 0);
+  t.table().Close();
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+}  // namespace
