@@ -64,3 +64,43 @@ TEST(NtxBags, TheTableOpensEveryBagAsAnIndexAndTheOrderTakesTheHeader) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NtxActivation, OneIndexIsActiveAtATimeAndTheRecordStays) {
+  namespace fs = std::filesystem;
+  qxdbf_test::TempDir dir;
+  for (const char* file : {"produtos.dbf", "nome.ntx", "codigo.ntx"})
+    fs::copy_file(std::string(expr_test::kNtxFixtures) + "/" + file, dir.File(file));
+  qxdbf::TQxDBFNTX table;
+  table.SetDBFFileName(dir.File("produtos.dbf"));
+  table.AccessMode().SetAccessMode(0x42);
+  qxntx::TQxNTXIndex& nome = qxntx::Indexes(table).Add(dir.File("nome.ntx"));
+  qxntx::TQxNTXIndex& codigo = qxntx::Indexes(table).Add(dir.File("codigo.ntx"));
+  table.Open();
+  EXPECT_EQ(table.IndexName(), "");
+  table.SetRecNo(777);
+  nome.SetActive(true);
+  EXPECT_EQ(table.RecNo(), 777);
+  codigo.SetActive(true);
+  EXPECT_TRUE(codigo.Active());
+  EXPECT_FALSE(nome.Active());
+  EXPECT_EQ(table.IndexName(), "codigo");
+  EXPECT_EQ(table.RecNo(), 777);
+  const expr_test::NtxKeys keys = expr_test::LoadNtxKeys("codigo");
+  size_t at = 0;
+  while (keys.in_order[at].first != 777) ++at;
+  table.Next();
+  EXPECT_EQ(table.RecNo(), keys.in_order[at + 1].first);
+  codigo.SetActive(false);
+  EXPECT_EQ(table.IndexName(), "");
+  EXPECT_EQ(table.RecNo(), keys.in_order[at + 1].first);
+  // The name survives a close: the next open is in that order again.
+  table.SetIndexName("NOME");
+  table.Close();
+  table.Open();
+  EXPECT_TRUE(nome.Active());
+  EXPECT_EQ(table.RecNo(), expr_test::LoadNtxKeys("nome").in_order.front().first);
+}
+
+}  // namespace
