@@ -63,10 +63,15 @@ struct Opened {
 };
 
 double SeekRate(const std::string& dbf, const std::string& ntx, uint32_t mode, const std::vector<std::string>& keys,
-                int64_t& misses) {
+                int64_t& misses, bool unlimited_cache = false) {
   double best = 1e300;
   for (int run = 0; run < kRuns; ++run) {
     Opened o(dbf, ntx, mode, true);
+    if (unlimited_cache) {
+      // The limit applies at the open: open the index again with it.
+      o.index->LimitPages().LimitPagesType = qxntx::lbtUnlimited;
+      o.index->Open();
+    }
     misses = 0;
     const double start = NowSeconds();
     for (const std::string& key : keys)
@@ -123,6 +128,12 @@ int Run(int argc, char** argv) {
               static_cast<long long>(misses));
   std::printf("  against the reference runtime's 141,000/s and 66,000/s: %.2fx and %.2fx\n", exclusive / 141000.0,
               shared / 66000.0);
+  // The default cache holds about three root-to-leaf paths; a random seek
+  // in a large index then reads its lower pages from the file each time.
+  const double exclusive_all = SeekRate(dbf, ntx, kExclusiveMode, keys, misses, true);
+  const double shared_all = SeekRate(dbf, ntx, kSharedMode, keys, misses, true);
+  std::printf("with an unlimited page cache: exclusive %s/s, shared %s/s\n", Grouped(exclusive_all).c_str(),
+              Grouped(shared_all).c_str());
 
   int64_t natural_records = 0, ordered_records = 0, exclusive_records = 0;
   const double natural = WalkSeconds(dbf, ntx, false, kSharedMode, natural_records);
