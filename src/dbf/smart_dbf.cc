@@ -324,6 +324,13 @@ void TQxDBFNTX::InternalOpen() {
   if (ActiveOrder() != nullptr) Window().InternalFirst();
 }
 
+void TQxDBFNTX::InternalPost() {
+  if (indexes_ && indexes_->AnyOpen())
+    throw EQxDBFError("TQxDBFNTX.InternalPost: Can not write records while NTX indexes are open (their keys are "
+                      "not maintained)");
+  TQxSmartDBF::InternalPost();
+}
+
 void TQxDBFNTX::InternalClose() {
   if (indexes_) indexes_->CloseIndexes();
   SetActiveOrder(nullptr);

@@ -296,6 +296,10 @@ class TQxDBFNTX : public TQxSmartDBF {
  protected:
   void InternalOpen() override;
   void InternalClose() override;
+  // Refused while index files are open: their keys are not kept up to date
+  // on writes yet, and other programs would then find records under keys
+  // they no longer have.
+  void InternalPost() override;
 
  private:
   std::unique_ptr<TTableIndexes> indexes_;

@@ -23,6 +23,8 @@ class TTableIndexes {
   virtual void ApplyIndexName(const std::string& name) = 0;
   // IndexName read: the active index's name, empty when none.
   virtual std::string ActiveIndexName() const = 0;
+  // Whether any index file is open with the table.
+  virtual bool AnyOpen() const = 0;
 };
 
 }  // namespace qxdbf

@@ -106,6 +106,10 @@ void TIndexes::ApplyIndexName(const std::string& name) {
 
 std::string TIndexes::ActiveIndexName() const { return active_ != nullptr ? active_->Name() : std::string(); }
 
+bool TIndexes::AnyOpen() const {
+  return std::any_of(items_.begin(), items_.end(), [](const auto& item) { return item->IsOpen(); });
+}
+
 TIndexes& Indexes(qxdbf::TQxDBFNTX& table) {
   if (auto* set = dynamic_cast<TIndexes*>(table.TableIndexes())) return *set;
   auto set = std::make_unique<TIndexes>(table);

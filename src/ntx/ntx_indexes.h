@@ -48,6 +48,7 @@ class TIndexes : public qxdbf::TTableIndexes {
   void CloseIndexes() noexcept override;
   void ApplyIndexName(const std::string& name) override;
   std::string ActiveIndexName() const override;
+  bool AnyOpen() const override;
 
  private:
   bool TableBrowsing() const;
