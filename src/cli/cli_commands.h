@@ -16,5 +16,7 @@ int MarkCommand(const std::vector<std::string>& args, bool deleted);
 int LockCommand(const std::vector<std::string>& args);
 // The value or key text of an expression, record by record.
 int EvalCommand(const std::vector<std::string>& args);
+// `index info FILE.ntx`: the header of an NTX file.
+int IndexCommand(const std::vector<std::string>& args);
 
 }  // namespace qxdbf_cli

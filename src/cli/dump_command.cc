@@ -1,4 +1,5 @@
-// qxdbf dump FILE [--deleted] [--oem] [--raw] [--filter EXPR [--nocase] [--no-partial]]:
+// qxdbf dump FILE [--deleted] [--oem] [--raw] [--filter EXPR [--nocase] [--no-partial]]
+// [--index FILE.ntx [--recno] [--seek KEY [--soft] [--partial]] [--range LO HI]]:
 // the records as CSV.
 #include <cstdio>
 #include <string>
@@ -7,6 +8,7 @@
 #include "cli/cli_commands.h"
 #include "cli/cli_options.h"
 #include "cli/field_text.h"
+#include "cli/index_dump.h"
 #include "dbf/smart_dbf.h"
 
 namespace qxdbf_cli {
@@ -14,7 +16,8 @@ namespace qxdbf_cli {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: qxdbf dump FILE [--deleted] [--oem] [--raw] [--filter EXPR [--nocase] [--no-partial]]\n";
+    "usage: qxdbf dump FILE [--deleted] [--oem] [--raw] [--filter EXPR [--nocase] [--no-partial]]\n"
+    "                 [--index FILE.ntx [--recno] [--seek KEY [--soft] [--partial]] [--range LO HI]]\n";
 
 std::string CsvCell(const std::string& text) {
   if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
@@ -29,9 +32,14 @@ std::string CsvCell(const std::string& text) {
 }  // namespace
 
 int DumpCommand(const std::vector<std::string>& args) {
+  // The index options first; the rest are the options every command shares.
+  IndexDumpOptions index_options;
+  std::vector<std::string> rest;
+  for (size_t i = 0; i < args.size(); ++i)
+    if (!TakeIndexDumpOption(args, i, index_options)) rest.push_back(args[i]);
   CliOptions options;
-  if (!ParseOptions(args, {"--deleted", "--oem", "--raw", "--filter", "--nocase", "--no-partial"},
-                    options) || options.operands.size() != 1) {
+  if (!ParseOptions(rest, {"--deleted", "--oem", "--raw", "--filter", "--nocase", "--no-partial"},
+                    options) || options.operands.size() != 1 || !IndexDumpOptionsValid(index_options)) {
     std::fputs(kUsage, stderr);
     return 2;
   }
@@ -42,6 +50,7 @@ int DumpCommand(const std::vector<std::string>& args) {
   // text is converted here, straight from the table's code page.
   table.SetOEM(options.raw && options.oem);
   table.SetSetDeleted(!options.deleted);
+  PrepareIndexDump(table, index_options);
   table.Open();
   options.UseTablePage(table.CodePageByte());
   // The filter's texts are compared with the table's bytes: they go into
@@ -55,15 +64,24 @@ int DumpCommand(const std::vector<std::string>& args) {
     table.SetFiltered(true);
   }
 
+  // Keys are compared with the table's bytes too.
+  if (!options.raw) {
+    for (std::string* key : {&index_options.key, &index_options.lo, &index_options.hi})
+      *key = ToTableText(*key, options.Page(), "the key");
+  }
+  if (!StartIndexDump(table, index_options)) return 1;
+
   std::string line;
+  if (index_options.recno) line += "RECNO,";
   if (options.deleted) line += '*';
   for (int i = 0; i < table.FieldCount(); ++i) {
     if (i > 0 || options.deleted) line += ",";
     line += CsvCell(ShownFieldName(table.Fields(i).FieldName(), options));
   }
   std::printf("%s\n", line.c_str());
-  for (table.First(); !table.Eof(); table.Next()) {
+  for (; !table.Eof(); table.Next()) {
     line.clear();
+    if (index_options.recno) line += std::to_string(table.RecNo()) + ",";
     if (options.deleted && table.Deleted()) line += '*';
     for (int i = 0; i < table.FieldCount(); ++i) {
       if (i > 0 || options.deleted) line += ",";

@@ -14,18 +14,22 @@ void Usage(FILE* out = stderr) {
                "usage: qxdbf --version | --help\n"
                "       qxdbf info FILE\n"
                "       qxdbf dump FILE [--deleted] [--oem] [--raw] [--filter EXPR [--nocase] [--no-partial]]\n"
+               "                 [--index FILE.ntx [--recno] [--seek KEY [--soft] [--partial]] [--range LO HI]]\n"
                "       qxdbf eval FILE EXPR [--key] [--recno N]\n"
                "       qxdbf append FILE FIELD=VALUE... [--oem] [--raw] [--wait SECONDS]\n"
                "       qxdbf set FILE RECNO FIELD=VALUE... [--oem] [--raw] [--wait SECONDS]\n"
                "       qxdbf delete FILE RECNO [--wait SECONDS]\n"
                "       qxdbf recall FILE RECNO [--wait SECONDS]\n"
                "       qxdbf lock FILE (--file | --header | --record N | --exclusive) --seconds S\n"
+               "       qxdbf index info FILE.ntx\n"
                "  info   header, record count and field descriptors of a table\n"
                "  dump   the records as CSV (deleted ones only with --deleted; with --filter\n"
                "         only those the expression accepts)\n"
                "  eval   the value of an expression for every record (or record N); with\n"
                "         --key the key text an index stores, between quotes\n"
+               "         (--index: in the order of that index, from the --seek key, within --range)\n"
                "  append, set, delete, recall   change records beside other programs\n"
+               "  index  info: the header of an NTX index file\n"
                "  lock   hold one lock (or the file opened exclusively) for S seconds, then release it\n"
                "Values are given as dump prints them, in the terminal's UTF-8; the table's\n"
                "text is in the code page its header names (Windows-1252 when it names none),\n"
@@ -61,6 +65,7 @@ int main(int argc, char** argv) {
     if (command == "delete") return qxdbf_cli::MarkCommand(args, true);
     if (command == "recall") return qxdbf_cli::MarkCommand(args, false);
     if (command == "lock") return qxdbf_cli::LockCommand(args);
+    if (command == "index") return qxdbf_cli::IndexCommand(args);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "qxdbf: %s\n", e.what());
     return 1;

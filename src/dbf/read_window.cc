@@ -17,6 +17,8 @@ void ReadWindow::Allocate(const void* owner, int32_t buffer_size, int32_t record
   rec_nos_buffer_ = TrackedBuffer(owner, "TQxSmartDBF", BufferRecords * 4);
   rec_nos_ = reinterpret_cast<int32_t*>(rec_nos_buffer_.data());
   spare_ = TrackedBuffer(owner, "TQxSmartDBF", record_size);
+  fill_nos_buffer_ = TrackedBuffer(owner, "TQxSmartDBF", BufferRecords * 4);
+  fill_nos_ = reinterpret_cast<int32_t*>(fill_nos_buffer_.data());
   Empty();
 }
 
@@ -24,7 +26,9 @@ void ReadWindow::Free() {
   buffer_.Reset();
   rec_nos_buffer_.Reset();
   spare_.Reset();
+  fill_nos_buffer_.Reset();
   rec_nos_ = nullptr;
+  fill_nos_ = nullptr;
   BufferRecords = 0;
   BufferFilled = 0;
   BufferBackward = false;
@@ -63,6 +67,7 @@ int32_t ReadWindow::ReadOne(int32_t recno, uint8_t* record) {
 }
 
 void ReadWindow::InternalFirst() {
+  if (order_ != nullptr) return OrderedFirst();
   AtBof = true;
   AtEof = false;
   BufferBackward = false;
@@ -73,6 +78,7 @@ void ReadWindow::InternalFirst() {
 }
 
 void ReadWindow::InternalLast() {
+  if (order_ != nullptr) return OrderedLast();
   AtBof = false;
   AtEof = true;
   BufferBackward = true;
@@ -100,6 +106,7 @@ void ReadWindow::InternalLast() {
 }
 
 bool ReadWindow::FillForward() {
+  if (order_ != nullptr) return OrderedForward();
   if (BufferFilled <= 0) return false;
   const int32_t last = rec_nos_[BufferBackward ? BufferRecords - 1 : BufferFilled - 1];
   // When nothing whole comes back (the 0x1A byte or a record being
@@ -118,6 +125,7 @@ bool ReadWindow::FillForward() {
 }
 
 bool ReadWindow::FillBackward() {
+  if (order_ != nullptr) return OrderedBackward();
   if (BufferFilled < 1) return false;
   const int32_t first = rec_nos_[BufferBackward ? BufferRecords - BufferFilled : 0];
   const int32_t start = std::max(1, first - BufferRecords);
@@ -137,6 +145,7 @@ bool ReadWindow::FillBackward() {
 }
 
 void ReadWindow::GoToRecord(int32_t recno) {
+  if (order_ != nullptr) return OrderedGoTo(recno);
   const int32_t start = std::max(1, recno - BufferRecords / 2);
   BufferFilled = ReadRecords(start, BufferRecords, 0);
   BufferBackward = false;

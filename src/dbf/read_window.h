@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "dbf/active_order.h"
 #include "dbf/dbf_file.h"
 #include "dbf/mem_mgr.h"
 
@@ -38,6 +39,10 @@ class ReadWindow {
   void Free();
   bool Allocated() const { return static_cast<bool>(buffer_); }
   void SetRecordHook(RecordHook hook) { hook_ = std::move(hook); }
+  // With an order the window holds records in its key order: the five
+  // positioning operations below ask the order (under its lock) which
+  // records to read. Null: record order. Not owned.
+  void SetOrder(TActiveOrder* order) { order_ = order; }
 
   void InternalFirst();
   void InternalLast();
@@ -78,6 +83,19 @@ class ReadWindow {
  private:
   // Reads up to `count` records from `first_recno` into slots from `slot`.
   int32_t ReadRecords(int32_t first_recno, int32_t count, int32_t slot);
+  // The ordered forms of the positioning operations (read_window_ordered.cc).
+  void OrderedFirst();
+  void OrderedLast();
+  bool OrderedForward();
+  bool OrderedBackward();
+  void OrderedGoTo(int32_t recno);
+  // Reads the records rec_nos_[first .. first+count) lists into their
+  // slots, runs of consecutive numbers in one read; records that cannot be
+  // read (an index naming records past the end) are dropped and the rest
+  // close up towards `first`. Answers the records kept.
+  int32_t ReadListed(int32_t first, int32_t count);
+  // Moves `count` slots (bytes and numbers) from `from` to `to`.
+  void MoveSlots(int32_t from, int32_t to, int32_t count);
 
   DbfFile& file_;
   TrackedBuffer buffer_;          // ReadBuffer: BufferSize + 10 bytes
@@ -86,6 +104,9 @@ class ReadWindow {
   int32_t* rec_nos_ = nullptr;
   int32_t record_size_ = 0;
   RecordHook hook_;
+  TActiveOrder* order_ = nullptr;
+  TrackedBuffer fill_nos_buffer_;  // record numbers an order lists before they are kept
+  int32_t* fill_nos_ = nullptr;
   int64_t read_calls_ = 0;
 };
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "dbf/access_mode.h"
+#include "dbf/active_order.h"
 #include "dbf/dataset.h"
 #include "dbf/dbf_file.h"
 #include "dbf/field_codec.h"
@@ -26,6 +27,7 @@
 #include "dbf/proxy_stream.h"
 #include "dbf/read_window.h"
 #include "dbf/record_filter.h"
+#include "dbf/table_indexes.h"
 
 namespace qxdbf {
 
@@ -80,8 +82,8 @@ class TQxSmartDBF : public TDataSet {
   }
   bool TrimInLocate() const { return trim_in_locate_; }
   void SetTrimInLocate(bool value) { trim_in_locate_ = value; }
-  const std::string& IndexName() const { return index_name_; }
-  void SetIndexName(const std::string& name) { index_name_ = name; }
+  virtual std::string IndexName() const { return index_name_; }
+  virtual void SetIndexName(const std::string& name) { index_name_ = name; }
   bool CreateNow() const { return create_now_; }
   // Setting it true creates the table file.
   void SetCreateNow(bool value);
@@ -163,6 +165,19 @@ class TQxSmartDBF : public TDataSet {
   bool BookmarkValid(const TBookmark& bookmark) override;
   int CompareBookmarks(const TBookmark& a, const TBookmark& b) override;
 
+  // ---- the active index order ----
+  // Installs the order navigation follows (null: record order). Not owned;
+  // the installer removes it before it goes away. The cursor is not moved.
+  void SetActiveOrder(TActiveOrder* order);
+  TActiveOrder* ActiveOrder() const { return active_order_; }
+  // Whether record `recno` passes the filters, the deletion test and the
+  // active order's range (false for a number outside the table).
+  // REQUIRES: open.
+  bool RecordVisible(int32_t recno);
+  // Runs `body` with `record` (a record image) as the active record, for
+  // evaluating expressions on a record that is not current.
+  void WithActiveRecord(const uint8_t* record, const std::function<void()>& body);
+
   // Read calls the cursor made (for tests and diagnostics).
   int64_t ReadCalls() const { return window_.ReadCalls(); }
 
@@ -223,6 +238,10 @@ class TQxSmartDBF : public TDataSet {
   void ChangeFilter(const std::string& text, TFilterOptions options);
   int32_t RecNoOf(const uint8_t* buffer) const;
   bool NoLockMode() const;
+  // Reads record `recno` into the probe buffer; false when it cannot.
+  bool ReadProbe(int32_t recno);
+  // IsRecordAccepted for the probe buffer.
+  bool ProbeAccepted();
   // Attempts `attempt` up to WaitBusyRes times, a millisecond apart.
   bool AttemptLoop(const std::function<bool()>& attempt) const;
   void WriteRecord(int32_t recno, const uint8_t* record);
@@ -262,6 +281,7 @@ class TQxSmartDBF : public TDataSet {
   std::string index_name_;
   TFilterOptions filter_options_ = 0;
   std::unique_ptr<TRecordFilter> compiled_filter_;  // Filter while open and filtered
+  TActiveOrder* active_order_ = nullptr;             // not owned
 
   int32_t record_size_ = 0;
   TrackedBuffer blank_buffer_;   // blank record of end-of-data results and SetRecNo probes
@@ -269,18 +289,38 @@ class TQxSmartDBF : public TDataSet {
   TrackedBuffer key_buffer_;     // the set-key state's buffer
   TrackedBuffer crypt_buffer_;   // encryption scratch of writes
   uint8_t* sync_record_ = nullptr;  // temporary active record of SyncToAcceptable
-  bool probing_ = false;            // SetRecNo reads its probe into blank_buffer_
   bool filling_auto_inc_ = false;   // the append writes "+" fields
   bool date_pending_ = false;       // records written since the header's date was set
   std::vector<uint8_t> edit_start_; // record image when the edit began
   CodecContext codec_;              // field codec settings of the open table
 };
 
-// The class of the bridge's tables: Clipper-compatible locks by default.
+// The class of the bridge's tables: Clipper-compatible locks by default,
+// and the table that carries NTX indexes once an index engine installs its
+// set (without one it reads in record order).
 class TQxDBFNTX : public TQxSmartDBF {
  public:
   TQxDBFNTX();
   ~TQxDBFNTX() override;
+
+  // Takes ownership. Replacing an earlier set closes the table first; a
+  // first set installed on an open table opens its indexes at the next open.
+  void SetTableIndexes(std::unique_ptr<TTableIndexes> indexes);
+  TTableIndexes* TableIndexes() const { return indexes_.get(); }
+
+  std::string IndexName() const override;
+  void SetIndexName(const std::string& name) override;
+
+ protected:
+  void InternalOpen() override;
+  void InternalClose() override;
+  // Refused while index files are open: their keys are not kept up to date
+  // on writes yet, and other programs would then find records under keys
+  // they no longer have.
+  void InternalPost() override;
+
+ private:
+  std::unique_ptr<TTableIndexes> indexes_;
 };
 
 }  // namespace qxdbf

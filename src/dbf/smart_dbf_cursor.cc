@@ -87,13 +87,13 @@ TGetResult TQxSmartDBF::FetchAcceptable(uint8_t* buffer, TGetMode mode) {
 
 TGetResult TQxSmartDBF::GetRecord(uint8_t* buffer, TGetMode mode, bool do_check) {
   (void)do_check;
-  if (Filtered() || set_deleted_) return FetchAcceptable(buffer, mode);
+  if (Filtered() || set_deleted_ || (active_order_ != nullptr && active_order_->HasRange()))
+    return FetchAcceptable(buffer, mode);
   return FetchRecord(buffer, mode);
 }
 
 uint8_t* TQxSmartDBF::GetActiveRecBuf() {
   if (sync_record_ != nullptr) return sync_record_;
-  if (probing_) return blank_buffer_.data();
   switch (State()) {
     case dsBrowse:
     case dsEdit:
@@ -133,28 +133,52 @@ bool TQxSmartDBF::IsRecordAccepted() {
   } else if (set_deleted_) {
     accept = !Deleted();
   }
+  if (accept && active_order_ != nullptr) accept = active_order_->ActiveRecordInRange();
   return accept;
+}
+
+void TQxSmartDBF::SetActiveOrder(TActiveOrder* order) {
+  active_order_ = order;
+  window_.SetOrder(order);
+}
+
+bool TQxSmartDBF::ReadProbe(int32_t recno) {
+  if (recno < 1 || recno > file_.RecordCount()) return false;
+  uint8_t* probe = blank_buffer_.data();
+  const int32_t position = file_.RecordPosition(recno);
+  TProxyStream& proxy = file_.Proxy();
+  if (proxy.Seek(position, 0) != position || proxy.Read(probe, record_size_) != record_size_) return false;
+  std::memcpy(probe + record_size_ + kTrailerRecNo, &recno, 4);
+  probe[record_size_ + kTrailerFlag] = bfCurrent;
+  return true;
+}
+
+bool TQxSmartDBF::ProbeAccepted() {
+  bool accepted = false;
+  WithActiveRecord(blank_buffer_.data(), [&] { accepted = IsRecordAccepted(); });
+  return accepted;
+}
+
+bool TQxSmartDBF::RecordVisible(int32_t recno) {
+  if (!Filtered() && !set_deleted_ && (active_order_ == nullptr || !active_order_->HasRange()))
+    return recno >= 1 && recno <= file_.RecordCount();
+  return ReadProbe(recno) && ProbeAccepted();
+}
+
+void TQxSmartDBF::WithActiveRecord(const uint8_t* record, const std::function<void()>& body) {
+  uint8_t* saved = sync_record_;
+  struct Restore {
+    uint8_t*& pointer;
+    uint8_t* value;
+    ~Restore() { pointer = value; }
+  } restore{sync_record_, saved};
+  sync_record_ = const_cast<uint8_t*>(record);
+  body();
 }
 
 void TQxSmartDBF::SetRecNoHook(int recno) {
   // Numbers outside the table are refused: there is no record to probe.
-  if (recno < 1 || recno > file_.RecordCount()) return;
-  uint8_t* probe = blank_buffer_.data();
-  const int32_t position = file_.RecordPosition(recno);
-  TProxyStream& proxy = file_.Proxy();
-  if (proxy.Seek(position, 0) != position || proxy.Read(probe, record_size_) != record_size_) return;
-  std::memcpy(probe + record_size_ + kTrailerRecNo, &recno, 4);
-  probe[record_size_ + kTrailerFlag] = bfCurrent;
-  probing_ = true;
-  bool accepted = false;
-  try {
-    accepted = IsRecordAccepted();
-  } catch (...) {
-    probing_ = false;
-    throw;
-  }
-  probing_ = false;
-  if (!accepted) return;
+  if (!ReadProbe(recno) || !ProbeAccepted()) return;
   FireBeforeScroll();
   window_.GoToRecord(recno);
   Resync();

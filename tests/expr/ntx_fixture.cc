@@ -46,6 +46,7 @@ NtxKeys LoadNtxKeys(const std::string& name) {
     std::getline(fields, hex, '\t');
     index.by_record[std::stoi(recno)] = FromHex(hex);
     index.keys.insert(FromHex(hex));
+    index.in_order.emplace_back(std::stoi(recno), FromHex(hex));
   }
   return index;
 }

@@ -5,6 +5,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace expr_test {
 
@@ -15,6 +17,8 @@ struct NtxKeys {
   int key_size = 0;        // key size from the header
   std::map<int, std::string> by_record;  // record number -> stored key
   std::set<std::string> keys;
+  // (record number, stored key) in the order the tree holds them.
+  std::vector<std::pair<int, std::string>> in_order;
 };
 
 // Reads `name`.ntx's header and `name`.keys.

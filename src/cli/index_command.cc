@@ -1,0 +1,52 @@
+// qxdbf index info FILE.ntx: the header of an index file.
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "cli/cli_commands.h"
+#include "dbf/errors.h"
+#include "ntx/ntx_format.h"
+
+namespace qxdbf_cli {
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr, "usage: qxdbf index info FILE.ntx\n");
+  return 2;
+}
+
+const char* YesNo(bool value) { return value ? "yes" : "no"; }
+
+}  // namespace
+
+int IndexCommand(const std::vector<std::string>& args) {
+  if (args.size() != 2 || args[0] != "info") return Usage();
+  const std::string& path = args[1];
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw qxdbf::EQxDBFIoError("TQxNTXBag.Open: Open error \"" + path + "\"");
+  std::vector<uint8_t> bytes(qxntx::kNtxPageSize);
+  file.read(reinterpret_cast<char*>(bytes.data()), qxntx::kNtxPageSize);
+  const uint16_t signature = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+  if (file.gcount() != qxntx::kNtxPageSize ||
+      (signature != qxntx::kSignatureClipper50 && signature != qxntx::kSignatureClipper52))
+    throw qxdbf::EQxDBFCorruptFile("TQxNTXIndex.Open: File \"" + path + "\" is not NTX file");
+  const qxntx::NtxHeader h = qxntx::DecodeHeader(bytes.data(), path);
+  std::printf("signature: %u\n", h.signature);
+  std::printf("version: %u\n", h.version);
+  std::printf("root: %u\n", h.root);
+  std::printf("free list: %u\n", h.free_list);
+  std::printf("key size: %u\n", h.key_size);
+  std::printf("key decimals: %u\n", h.key_decimals);
+  std::printf("max items: %u\n", h.max_items);
+  std::printf("half page: %u\n", h.half_page);
+  std::printf("key expression: %s\n", h.key_expr.c_str());
+  std::printf("for expression: %s\n", h.for_expr.c_str());
+  std::printf("unique: %s\n", YesNo(h.unique));
+  std::printf("descend: %s\n", YesNo(h.descend));
+  std::printf("order name: %s\n", h.order_name.c_str());
+  return 0;
+}
+
+}  // namespace qxdbf_cli

@@ -1,0 +1,139 @@
+// The read window in the key order of an active index order.
+//
+// The order lists record numbers; the window reads those records (runs of
+// consecutive numbers in one read) and keeps the invariant of the record
+// order's window: valid slots hold the records in ascending key order.
+// Every listing happens under the order's lock, released also when the
+// listing raises.
+#include <cstring>
+
+#include "dbf/errors.h"
+#include "dbf/read_window.h"
+
+namespace qxdbf {
+
+namespace {
+
+class OrderLock {
+ public:
+  explicit OrderLock(TActiveOrder& order) : order_(order) {
+    if (!order_.Lock()) throw EQxDBFError("TDBFDataSet: Can not read from index file (FLock is false).");
+  }
+  ~OrderLock() { order_.Unlock(); }
+  OrderLock(const OrderLock&) = delete;
+  OrderLock& operator=(const OrderLock&) = delete;
+
+ private:
+  TActiveOrder& order_;
+};
+
+}  // namespace
+
+int32_t ReadWindow::ReadListed(int32_t first, int32_t count) {
+  int32_t kept = 0;
+  for (int32_t i = 0; i < count;) {
+    const int32_t start = rec_nos_[first + i];
+    int32_t run = 1;
+    while (i + run < count && rec_nos_[first + i + run] == start + run) ++run;
+    // The slots written lie at or before the run just listed: nothing not
+    // yet read is overwritten.
+    const int32_t got = ReadRecords(start, run, first + kept);
+    for (int32_t j = 0; j < got; ++j) rec_nos_[first + kept + j] = start + j;
+    kept += got;
+    i += run;
+  }
+  return kept;
+}
+
+void ReadWindow::MoveSlots(int32_t from, int32_t to, int32_t count) {
+  if (from == to || count <= 0) return;
+  std::memmove(SlotData(to), SlotData(from), static_cast<size_t>(count) * record_size_);
+  std::memmove(rec_nos_ + to, rec_nos_ + from, static_cast<size_t>(count) * 4);
+}
+
+void ReadWindow::OrderedFirst() {
+  AtBof = true;
+  AtEof = false;
+  BufferBackward = false;
+  CurrentSlot = -1;
+  int32_t listed = 0;
+  {
+    OrderLock lock(*order_);
+    listed = order_->FillFirst(rec_nos_, BufferRecords);
+  }
+  BufferFilled = ReadListed(0, listed);
+  if (BufferFilled == 0) AtBof = AtEof = true;
+}
+
+void ReadWindow::OrderedLast() {
+  AtBof = false;
+  AtEof = true;
+  BufferBackward = true;
+  CurrentSlot = BufferRecords;
+  int32_t listed = 0;
+  {
+    OrderLock lock(*order_);
+    listed = order_->FillLast(rec_nos_, BufferRecords);
+  }
+  const int32_t first = BufferRecords - listed;
+  BufferFilled = ReadListed(first, listed);
+  MoveSlots(first, BufferRecords - BufferFilled, BufferFilled);
+  if (BufferFilled == 0) AtBof = AtEof = true;
+}
+
+bool ReadWindow::OrderedForward() {
+  if (BufferFilled <= 0) return false;
+  const int32_t last = BufferBackward ? BufferRecords - 1 : BufferFilled - 1;
+  int32_t listed = 0;
+  {
+    OrderLock lock(*order_);
+    listed = order_->FillNext(SlotData(last), rec_nos_[last], fill_nos_, BufferRecords);
+  }
+  // Nothing after: the window keeps its records.
+  if (listed == 0) return false;
+  std::memcpy(rec_nos_, fill_nos_, static_cast<size_t>(listed) * 4);
+  const int32_t kept = ReadListed(0, listed);
+  if (kept == 0) return false;
+  BufferFilled = kept;
+  BufferBackward = false;
+  CurrentSlot = 0;
+  return true;
+}
+
+bool ReadWindow::OrderedBackward() {
+  if (BufferFilled < 1) return false;
+  const int32_t first = FirstValidSlot();
+  int32_t listed = 0;
+  {
+    OrderLock lock(*order_);
+    listed = order_->FillPrior(SlotData(first), rec_nos_[first], fill_nos_, BufferRecords);
+  }
+  if (listed == 0) return false;
+  const int32_t start = BufferRecords - listed;
+  std::memcpy(rec_nos_ + start, fill_nos_ + start, static_cast<size_t>(listed) * 4);
+  const int32_t kept = ReadListed(start, listed);
+  if (kept == 0) return false;
+  MoveSlots(start, BufferRecords - kept, kept);
+  BufferFilled = kept;
+  BufferBackward = true;
+  CurrentSlot = BufferRecords - 1;
+  return true;
+}
+
+void ReadWindow::OrderedGoTo(int32_t recno) {
+  OrderLock lock(*order_);
+  BufferBackward = false;
+  int32_t on = ReadRecords(recno, 1, 0) == 1 ? order_->PositionOn(SlotData(0), recno) : 0;
+  if (on != 0 && on != recno && ReadRecords(on, 1, 0) != 1) on = 0;
+  if (on == 0) {
+    Empty();
+    return;
+  }
+  rec_nos_[0] = on;
+  const int32_t listed = order_->FillNext(SlotData(0), on, rec_nos_ + 1, BufferRecords - 1);
+  BufferFilled = 1 + ReadListed(1, listed);
+  CurrentSlot = 0;
+  AtBof = AtEof = false;
+}
+
+}  // namespace qxdbf

@@ -1,0 +1,339 @@
+// TQxNTXIndex: properties, opening and closing, the index lock and the
+// header re-read.
+#include "ntx/ntx_index.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "dbf/busy_wait.h"
+#include "dbf/errors.h"
+#include "dbf/lock_protocol.h"
+#include "dbf/platform_file.h"
+#include "ntx/ntx_indexes.h"
+
+namespace qxntx {
+
+using qxdbf::EQxDBFError;
+
+namespace {
+
+bool HasControlChar(const std::string& text) {
+  for (char c : text)
+    if (static_cast<uint8_t>(c) < 32) return true;
+  return false;
+}
+
+// The byte other programs lock in the index file to read or change it;
+// false for a protocol that locks nothing.
+bool IndexLockOffset(qxdbf::LockProtocolType protocol, uint32_t& offset) {
+  switch (protocol) {
+    case qxdbf::lpDB4Lock: offset = qxdbf::kDB4HeaderLock; return true;
+    case qxdbf::lpClipperLock: offset = qxdbf::kClipperLockBase; return true;
+    case qxdbf::lpFoxLock: offset = qxdbf::kFoxHeaderLock; return true;
+    case qxdbf::lpClipperForFoxLob: offset = 0; return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+TQxNTXIndex::TQxNTXIndex(qxdbf::TQxDBFNTX& table, TIndexes& owner)
+    : table_(table), owner_(owner), range_(*this), key_parser_(table), for_parser_(table) {}
+
+TQxNTXIndex::~TQxNTXIndex() { Close(); }
+
+// ---- properties ---------------------------------------------------------------
+
+void TQxNTXIndex::SetNTXFileName(const std::string& path) {
+  ntx_file_name_ = path;
+  name_ = FileTitle(path, true);
+}
+
+void TQxNTXIndex::SetKeyExpresion(const std::string& text) {
+  key_expr_ = HasControlChar(text) ? std::string() : text;
+  if (table_.Active()) key_parser_.CompileAsKey(key_expr_);
+}
+
+void TQxNTXIndex::SetForExpresion(const std::string& text) {
+  for_expr_ = HasControlChar(text) ? std::string() : text;
+  if (table_.Active()) for_parser_.CompileAsKey(for_expr_);
+  has_for_ = !for_expr_.empty();
+}
+
+void TQxNTXIndex::SetUnique(bool value) {
+  if (IsOpen()) header_.unique = value;
+  else unique_ = value;
+}
+
+void TQxNTXIndex::SetDesc(bool value) {
+  if (IsOpen()) header_.descend = value;
+  else desc_ = value;
+}
+
+std::string TQxNTXIndex::Order() const {
+  if (!IsOpen()) return order_;
+  return header_.order_name.empty() ? name_ : header_.order_name;
+}
+
+void TQxNTXIndex::SetOrder(const std::string& order) {
+  if (HasControlChar(order)) return;
+  const std::string kept = order.substr(0, kOrderNameSize);
+  if (IsOpen()) header_.order_name = kept;
+  else order_ = kept;
+}
+
+void TQxNTXIndex::SetCollation(const TQxCollation& collation) {
+  if (IsOpen())
+    throw EQxDBFError("TIndex.SetCollationType: You can set collation type only when index is not open!");
+  collation_ = collation;
+  if (collation_.CollationType > cltHungarian852Collation) collation_.CollationType = cltNone;
+}
+
+bool TQxNTXIndex::Active() const { return active_; }
+
+void TQxNTXIndex::SetActive(bool value) {
+  if (value) owner_.Activate(this);
+  else if (active_) owner_.Activate(nullptr);
+}
+
+// ---- file ---------------------------------------------------------------------
+
+void TQxNTXIndex::ConfigureCache() {
+  TQxLimitIndexPages& lp = limit_pages_;
+  int32_t limit = lp.LimitBuffers;
+  if (lp.LimitPagesType == lbtAuto) {
+    // About three times the expected depth: a root-to-leaf walk never
+    // evicts its own pages.
+    const double records = static_cast<double>(table_.RecordCount()) + 100000.0;
+    const double depth = std::log(records) / std::log(static_cast<double>(header_.half_page) + 1.0);
+    limit = 3 * static_cast<int32_t>(std::lround(depth));
+    lp.LimitBuffers = limit;
+  }
+  cache_.Configure(lp.LimitPagesType, limit, lp.PagesPerBuffer);
+  lp.PagesPerBuffer = cache_.PagesPerBuffer();
+}
+
+void TQxNTXIndex::ConfigureCompare() {
+  const WeightTable* weights = nullptr;
+  if (collation_.CollationType == cltCustom) {
+    custom_weights_ = CustomWeights(collation_.CustomCollatingSequence);
+    weights = &custom_weights_;
+  } else if (collation_.CollationType != cltNone) {
+    weights = &BuiltInWeights(collation_.CollationType);
+  }
+  NtxKeyCompare::Translator translator;
+  if (key_translate_ && table_.OEM())
+    translator = [this](const std::string& text, bool to_oem) { return table_.Translate(text, to_oem); };
+  NtxKeyCompare::Custom custom;
+  if (OnCompareKeys)
+    custom = [this](const char* searched, const char* stored, uint32_t length) {
+      int32_t c = 0;
+      OnCompareKeys(*this, searched, stored, length, c);
+      return static_cast<int>(c);
+    };
+  compare_.Configure(header_.key_size, header_.descend, weights, std::move(translator), std::move(custom));
+}
+
+TQxNTXBag* TQxNTXIndex::DefineBag() {
+  TQxDBFIndexDefs& defs = owner_.DBFIndexDefs();
+  TQxNTXBag* bag = defs.Find(!bag_name_.empty() ? bag_name_ : FileTitle(ntx_file_name_));
+  if (bag == nullptr) return nullptr;
+  if (ntx_file_name_.empty()) {
+    ntx_file_name_ = bag->IndexFileName();
+    if (name_.empty()) name_ = FileTitle(ntx_file_name_, true);
+  }
+  if (bag->OrderCount() == 0) {
+    TQxNTXOrder& order = bag->AddOrder();
+    order.Name = bag->Name().empty() ? FileTitle(bag->IndexFileName()) : bag->Name();
+    order.LimitPages = limit_pages_;
+    order.Collation = collation_;
+  } else {
+    limit_pages_ = bag->Order().LimitPages;
+    collation_ = bag->Order().Collation;
+  }
+  return bag;
+}
+
+void TQxNTXIndex::StoreHeaderInOrder(TQxNTXBag* bag, const uint8_t* header) {
+  if (bag == nullptr) return;
+  TQxNTXOrder& order = bag->Order();
+  std::copy(header, header + kNtxPageSize, order.Header.begin());
+  order.Name = header_.order_name.empty() ? FileTitle(bag->IndexFileName()) : header_.order_name;
+  order.KeyExpresion = header_.key_expr;
+  order.ForExpresion = header_.for_expr;
+  order.Unique = header_.unique;
+  order.Desc = header_.descend;
+}
+
+bool TQxNTXIndex::Open() {
+  Close();
+  lock_depth_ = 0;
+  TQxNTXBag* bag = DefineBag();
+  stream_.SetFileName(ntx_file_name_);
+  stream_.AccessMode().SetAccessMode(table_.AccessMode().AccessMode());
+  stream_.SetProxyStreamType(qxdbf::pstFile);
+  stream_.OnLockEvent = table_.OnOuterStreamLock;
+  stream_.OnUnlockEvent = table_.OnOuterStreamUnlock;
+  stream_.Open();
+  if (!stream_.IsOpen()) throw qxdbf::EQxDBFIoError("TQxNTXBag.Open: Open error \"" + ntx_file_name_ + "\"");
+  try {
+    uint8_t bytes[kNtxPageSize] = {};
+    const int32_t got = stream_.Seek(0, 0) == 0 ? stream_.Read(bytes, kNtxPageSize) : -1;
+    const uint16_t signature = got >= 2 ? static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)) : 0;
+    if (got != kNtxPageSize || (signature != kSignatureClipper50 && signature != kSignatureClipper52))
+      throw qxdbf::EQxDBFCorruptFile("TQxNTXIndex.Open: File \"" + ntx_file_name_ + "\" is not NTX file");
+    header_ = DecodeHeader(bytes, ntx_file_name_);
+    StoreHeaderInOrder(bag, bytes);
+    MeasureFile();
+    ConfigureCache();
+    ConfigureCompare();
+    const qxdbf::TAccessMode& mode = table_.AccessMode();
+    stable_header_ = mode.ShareExclusive() || mode.ShareDenyWrite();
+    SetKeyExpresion(header_.key_expr);
+    SetForExpresion(header_.for_expr);
+    if (!header_.order_name.empty()) order_ = header_.order_name;
+    cur_key_.clear();
+    cur_recno_ = 0;
+    GoFirst();
+  } catch (...) {
+    Close();
+    throw;
+  }
+  return IsOpen();
+}
+
+void TQxNTXIndex::Close() noexcept {
+  cache_.Clear();
+  const bool was_open = stream_.IsOpen();
+  if (was_open) {
+    unique_ = header_.unique;
+    desc_ = header_.descend;
+  }
+  stream_.Close();
+  if (was_open && temp_) qxdbf::DeleteFile(ntx_file_name_);
+  lock_depth_ = 0;
+  has_for_ = false;
+  stable_header_ = false;
+}
+
+bool TQxNTXIndex::CreateOrder() {
+  Close();
+  key_parser_.CompileAsKey(key_expr_);
+  if (key_parser_.Empty())
+    throw qxdbf::EQxDBFBadArgument("TQxNTXIndex.CreateOrder: \"" + ntx_file_name_ + "\" has no key expression");
+  NtxHeader h;
+  h.signature = SignatureOf(clipper_ver_);
+  h.version = 1;
+  h.root = kNtxPageSize;
+  h.key_size = static_cast<uint16_t>(key_parser_.KeySize());
+  h.key_decimals = 0;
+  if (table_.RecordCount() > 0 && !table_.IsEmpty()) {
+    h.key_size = static_cast<uint16_t>(EvaluteKey().size());
+    h.key_decimals = static_cast<uint16_t>(key_parser_.KeyDecimals());
+  }
+  const DerivedSizes sizes = ComputeDerivedSizes(h.key_size);
+  if (h.key_size == 0 || sizes.max_items < 2)
+    throw qxdbf::EQxDBFBadArgument("TQxNTXIndex.CreateOrder: a key of " + std::to_string(h.key_size) +
+                                   " bytes does not fit an index page");
+  h.item_size = sizes.item_size;
+  h.max_items = sizes.max_items;
+  h.half_page = sizes.half_page;
+  h.key_expr = key_expr_;
+  h.for_expr = for_expr_;
+  h.unique = unique_;
+  h.descend = desc_;
+  h.order_name = order_.substr(0, kOrderNameSize);
+  uint8_t bytes[2 * kNtxPageSize];
+  EncodeHeader(h, bytes);
+  InitEmptyPage(bytes + kNtxPageSize, h);
+  stream_.SetFileName(ntx_file_name_);
+  stream_.SetProxyStreamType(qxdbf::pstFile);
+  stream_.CreateStorage();
+  const bool written = stream_.IsOpen() && stream_.Write(bytes, sizeof bytes) == static_cast<int32_t>(sizeof bytes) &&
+                       stream_.Truncate();
+  stream_.Close();
+  if (!written) throw qxdbf::EQxDBFIoError("TQxNTXIndex.CreateOrder: can not write \"" + ntx_file_name_ + "\"");
+  return true;
+}
+
+// ---- locks and header ----------------------------------------------------------
+
+bool TQxNTXIndex::FLock() {
+  std::lock_guard<std::mutex> guard(lock_mutex_);
+  if (lock_depth_ > 0 || stable_header_) {
+    ++lock_depth_;
+    return true;
+  }
+  uint32_t offset = 0;
+  if (!IndexLockOffset(table_.LockProtocol(), offset)) {
+    ++lock_depth_;
+    return true;
+  }
+  const int32_t attempts = std::max<int32_t>(table_.WaitBusyRes(), 1);
+  for (int32_t i = 0; i < attempts; ++i) {
+    if (stream_.Lock(offset, 1)) {
+      ++lock_depth_;
+      return true;
+    }
+    if (i + 1 < attempts) qxdbf::BusyWait(false, 0.001);
+  }
+  return false;
+}
+
+bool TQxNTXIndex::UnLock() {
+  std::lock_guard<std::mutex> guard(unlock_mutex_);
+  if (lock_depth_ == 0) return false;
+  if (--lock_depth_ > 0 || stable_header_) return true;
+  uint32_t offset = 0;
+  if (!IndexLockOffset(table_.LockProtocol(), offset)) return true;
+  return stream_.Unlock(offset, 1);
+}
+
+void TQxNTXIndex::RereadHeader() {
+  if (stable_header_) return;
+  uint8_t bytes[kHeaderVolatileSize];
+  if (stream_.Seek(0, 0) != 0 || stream_.Read(bytes, kHeaderVolatileSize) != kHeaderVolatileSize)
+    throw qxdbf::EQxDBFIoError("TQxNTXIndex: can not read the header of \"" + ntx_file_name_ + "\"");
+  const uint16_t old_version = header_.version;
+  DecodeVolatileHeader(bytes, header_);
+  if (header_.version != old_version) {
+    cache_.Clear();
+    MeasureFile();
+  }
+}
+
+void TQxNTXIndex::MeasureFile() {
+  const int32_t size = stream_.GetSize();
+  entry_budget_ = (static_cast<int64_t>(std::max(size, 0)) / kNtxPageSize) * header_.max_items + 1;
+}
+
+void TQxNTXIndex::CountSteps(int64_t& walked, int64_t steps) const {
+  walked += steps;
+  if (walked > entry_budget_)
+    throw qxdbf::EQxDBFCorruptFile("TQxNTXIndex: \"" + ntx_file_name_ +
+                                   "\" links pages more than once (a walk met more entries than the file holds)");
+}
+
+bool TQxNTXIndex::Lock() {
+  if (!FLock()) return false;
+  if (lock_depth_ == 1) {
+    try {
+      RereadHeader();
+    } catch (...) {
+      UnLock();
+      throw;
+    }
+  }
+  return true;
+}
+
+void TQxNTXIndex::Locked(const std::function<void()>& body) {
+  if (!Lock()) throw EQxDBFError("TDBFDataSet: Can not read from index file (FLock is false).");
+  struct Unlocker {
+    TQxNTXIndex& index;
+    ~Unlocker() { index.UnLock(); }
+  } unlocker{*this};
+  body();
+}
+
+}  // namespace qxntx

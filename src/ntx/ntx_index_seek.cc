@@ -1,0 +1,278 @@
+// TQxNTXIndex: seeks, the bound searches, range scans and key ranges.
+#include <algorithm>
+#include <cctype>
+
+#include "dbf/errors.h"
+#include "ntx/ntx_index.h"
+
+namespace qxntx {
+
+std::string TQxNTXIndex::EvaluteKey() {
+  std::string key;
+  if (OnEvaluteKey) {
+    OnEvaluteKey(*this, key);
+  } else if (!key_parser_.Empty()) {
+    // The parser gives the bytes as stored; positions and searches hold
+    // keys as the callers see them.
+    key = key_parser_.KeyText();
+    if (key_translate_ && table_.OEM()) key = table_.Translate(key, false);
+  }
+  return key;
+}
+
+bool TQxNTXIndex::EvaluteFor() {
+  bool value = true;
+  if (OnEvaluteFor) OnEvaluteFor(*this, value);
+  else if (!for_parser_.Empty()) value = for_parser_.Accepts();
+  return value;
+}
+
+int32_t TQxNTXIndex::SeekKey(const std::string& key, bool partial, int32_t recno, bool soft) {
+  if (!table_.Active() || !IsOpen()) return 0;
+  const int len = static_cast<int>(std::min<size_t>(key.size(), header_.key_size));
+  if (!partial && !soft && len < header_.key_size) return 0;
+  if (!Lock()) return 0;
+  struct Unlocker {
+    TQxNTXIndex& index;
+    ~Unlocker() { index.UnLock(); }
+  } unlocker{*this};
+  const NtxKeyCompare::Prepared k = compare_.Prepare(key);
+  NtxTree tree = Tree();
+  NtxTree::Path path;
+  int code = tree.LowerBound(path, [&](const uint8_t* s) { return compare_.Compare(k, SlotKey(s), len) <= 0; });
+  int64_t walked = 0;
+  for (; code == kOnEntry; code = tree.Next(path)) {
+    CountSteps(walked);
+    const uint8_t* slot = NtxTree::Current(path);
+    const int b = compare_.Compare(k, SlotKey(slot), len);
+    const int32_t entry_recno = static_cast<int32_t>(SlotRecNo(slot));
+    if (b == 0 && recno > 0 && entry_recno < recno) continue;
+    if (b != 0 && !soft) return 0;
+    if (table_.RecordVisible(entry_recno)) {
+      TakePosition(slot);
+      return entry_recno;
+    }
+  }
+  return 0;
+}
+
+bool TQxNTXIndex::SeekAndGo(const std::string& key, bool soft) {
+  const int32_t recno = SeekKey(key, false, 0, soft);
+  if (recno == 0) return false;
+  MoveTable(recno);
+  return true;
+}
+
+bool TQxNTXIndex::SeekAndGoPartial(const std::string& key, bool soft, bool partial) {
+  const int32_t recno = SeekKey(key, partial, 0, soft);
+  if (recno == 0) return false;
+  MoveTable(recno);
+  return true;
+}
+
+int32_t TQxNTXIndex::FindKey(const std::string& key, bool soft, bool partial) {
+  return SeekKey(key, partial, 0, soft);
+}
+
+int32_t TQxNTXIndex::SeekCurrentRecord(bool partial, bool soft) {
+  key_parser_.SetPartialKey(partial);
+  std::string key;
+  try {
+    key = EvaluteKey();
+  } catch (...) {
+    key_parser_.SetPartialKey(false);
+    throw;
+  }
+  key_parser_.SetPartialKey(false);
+  return SeekKey(key, partial, 0, soft);
+}
+
+int TQxNTXIndex::AcceptsFields(const std::string& fields) const {
+  if (temp_) return 0;
+  std::string upper = fields;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (!upper.empty() && upper.back() != ';') upper += ';';
+  return key_parser_.AcceptsFields(upper);
+}
+
+std::string TQxNTXIndex::KeyOfValues(const std::string& fields, const std::vector<qxexpr::Value>& values,
+                                     bool partial) {
+  key_parser_.SetPartialKey(partial);
+  std::string key;
+  try {
+    key = key_parser_.KeyFromValues(fields, values);
+  } catch (...) {
+    key_parser_.SetPartialKey(false);
+    throw;
+  }
+  key_parser_.SetPartialKey(false);
+  if (key_translate_ && table_.OEM()) key = table_.Translate(key, false);
+  return key;
+}
+
+int32_t TQxNTXIndex::FindKeyFields(const std::string& fields, const std::vector<qxexpr::Value>& values, bool partial,
+                                   bool soft) {
+  if (AcceptsFields(fields) == 0) return 0;
+  return FindKey(KeyOfValues(fields, values, partial), soft, partial);
+}
+
+int32_t TQxNTXIndex::SeekFields(const std::string& fields, const std::vector<qxexpr::Value>& values, bool soft,
+                                bool partial) {
+  const std::string names = fields.empty() ? key_parser_.FieldList() : fields;
+  const int accepted = AcceptsFields(names);
+  if (accepted == 0) return 0;
+  if (static_cast<int>(values.size()) < accepted) partial = true;
+  return SeekKey(KeyOfValues(names, values, partial), partial, 0, soft);
+}
+
+bool TQxNTXIndex::FindFirstAtOrAfter(const std::string& key) {
+  found_ = false;
+  bool equal = false;
+  if (!Lock()) return false;
+  struct Unlocker {
+    TQxNTXIndex& index;
+    ~Unlocker() { index.UnLock(); }
+  } unlocker{*this};
+  std::string padded = key;
+  padded.resize(static_cast<size_t>(header_.key_size), '\0');
+  const NtxKeyCompare::Prepared k = compare_.Prepare(padded);
+  NtxTree tree = Tree();
+  NtxTree::Path path;
+  int code = tree.LowerBound(path, [&](const uint8_t* s) { return compare_.Compare(k, SlotKey(s), 0) <= 0; });
+  // Every entry below the key: the last one is noted instead.
+  if (code != kOnEntry) code = tree.Last(path);
+  if (code != kOnEntry) return false;
+  const uint8_t* slot = NtxTree::Current(path);
+  found_ = true;
+  found_key_ = compare_.ToCaller(SlotKey(slot));
+  found_recno_ = static_cast<int32_t>(SlotRecNo(slot));
+  equal = compare_.Compare(k, SlotKey(slot), 0) == 0;
+  return equal;
+}
+
+bool TQxNTXIndex::FindLastAtOrBefore(const std::string& key, bool soft) {
+  found_ = false;
+  if (!Lock()) return false;
+  struct Unlocker {
+    TQxNTXIndex& index;
+    ~Unlocker() { index.UnLock(); }
+  } unlocker{*this};
+  const int len = static_cast<int>(std::min<size_t>(key.size(), header_.key_size));
+  const NtxKeyCompare::Prepared k = compare_.Prepare(key);
+  NtxTree tree = Tree();
+  NtxTree::Path path;
+  int code = tree.LowerBound(path, [&](const uint8_t* s) { return compare_.Compare(k, SlotKey(s), len) < 0; });
+  code = code == kOnEntry ? tree.Prior(path) : tree.Last(path);
+  if (code != kOnEntry) return false;
+  const uint8_t* slot = NtxTree::Current(path);
+  const bool equal = compare_.Compare(k, SlotKey(slot), len) == 0;
+  if (!equal && !soft) return false;
+  found_ = true;
+  found_key_ = compare_.ToCaller(SlotKey(slot));
+  found_recno_ = static_cast<int32_t>(SlotRecNo(slot));
+  return equal;
+}
+
+bool TQxNTXIndex::ScanRange(const std::string& low, const std::string& high) {
+  if (!Lock()) return false;
+  struct Unlocker {
+    TQxNTXIndex& index;
+    ~Unlocker() { index.UnLock(); }
+  } unlocker{*this};
+  const int ll = static_cast<int>(std::min<size_t>(low.size(), header_.key_size));
+  const int lh = static_cast<int>(std::min<size_t>(high.size(), header_.key_size));
+  const NtxKeyCompare::Prepared lo = compare_.Prepare(low.substr(0, static_cast<size_t>(ll)));
+  const NtxKeyCompare::Prepared hi = compare_.Prepare(high.substr(0, static_cast<size_t>(lh)));
+  NtxTree tree = Tree();
+  NtxTree::Path path;
+  int code = ll == 0 ? tree.First(path)
+                     : tree.LowerBound(path, [&](const uint8_t* s) { return compare_.Compare(lo, SlotKey(s), ll) <= 0; });
+  int64_t walked = 0;
+  for (; code == kOnEntry; code = tree.Next(path)) {
+    CountSteps(walked);
+    const uint8_t* slot = NtxTree::Current(path);
+    if (lh > 0 && compare_.Compare(hi, SlotKey(slot), lh) < 0) break;
+    if (!OnSubIndex) continue;
+    std::string item(reinterpret_cast<const char*>(SlotKey(slot)), header_.key_size);
+    int32_t exit_code = 0;
+    OnSubIndex(*this, item, SlotRecNo(slot), exit_code);
+    if (exit_code == 1) break;
+  }
+  return true;
+}
+
+bool TQxNTXIndex::GetLastKey(std::string& key, int32_t& recno) {
+  key.clear();
+  recno = -1;
+  bool found = false;
+  Locked([&] {
+    NtxTree tree = Tree();
+    NtxTree::Path path;
+    if (tree.Last(path) != kOnEntry) return;
+    const uint8_t* slot = NtxTree::Current(path);
+    key = compare_.ToCaller(SlotKey(slot));
+    recno = static_cast<int32_t>(SlotRecNo(slot));
+    found = true;
+  });
+  return found;
+}
+
+// ---- ranges --------------------------------------------------------------------
+
+bool TQxNTXIndex::InRange(const std::string& key) const {
+  const std::string& hi = range_.HiKey();
+  if (hi.empty()) return false;
+  const int hl = static_cast<int>(std::min<size_t>(hi.size(), header_.key_size));
+  const std::string item = key.size() >= static_cast<size_t>(header_.key_size) ? key : key + std::string(header_.key_size - key.size(), '\0');
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(item.data());
+  // Plain byte order both ways: the range bounds are caller texts.
+  NtxKeyCompare plain;
+  plain.Configure(header_.key_size, false, nullptr, nullptr, nullptr);
+  if (plain.Ascending(plain.Prepare(hi), bytes, hl) < 0) return false;
+  const std::string& lo = range_.LoKey();
+  if (lo.empty()) return true;
+  return plain.Ascending(plain.Prepare(lo), bytes, static_cast<int>(std::min<size_t>(lo.size(), header_.key_size))) <= 0;
+}
+
+bool TQxNTXIndex::CurrentInRange() {
+  key_parser_.SetPartialKey(true);
+  std::string key;
+  try {
+    key = EvaluteKey();
+  } catch (...) {
+    key_parser_.SetPartialKey(false);
+    throw;
+  }
+  key_parser_.SetPartialKey(false);
+  return InRange(key);
+}
+
+void TQxNTXIndex::SetRange(const std::string& lo, const std::string& hi) {
+  range_.SetLoKey(lo);
+  range_.SetHiKey(hi);
+  if (!range_.Active()) {
+    range_.SetActive(true);
+    return;
+  }
+  SetActive(true);
+  if (TableBrowsing()) table_.First();
+}
+
+void TQxNTXIndex::SetRangeByVariant(const std::string& fields, const std::vector<qxexpr::Value>& values) {
+  const std::string key = KeyOfValues(fields, values, true);
+  SetRange(key, key);
+}
+
+void TQxNTXIndex::SetRangeByVariantLoHi(const std::string& fields, const std::vector<qxexpr::Value>& lo,
+                                        const std::vector<qxexpr::Value>& hi) {
+  SetRange(KeyOfValues(fields, lo, true), KeyOfValues(fields, hi, true));
+}
+
+void TQxNTXRange::SetActive(bool value) {
+  const bool changed = value != active_;
+  active_ = value;
+  index_.SetActive(true);
+  if (changed && index_.TableBrowsing()) index_.Table().First();
+}
+
+}  // namespace qxntx

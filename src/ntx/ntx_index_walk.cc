@@ -1,0 +1,263 @@
+// TQxNTXIndex: stepping through the keys, the position, and the lists of
+// records the table's read window asks for.
+#include <algorithm>
+#include <cstring>
+
+#include "dbf/errors.h"
+#include "ntx/ntx_index.h"
+
+namespace qxntx {
+
+void TQxNTXIndex::TakePosition(const uint8_t* slot) {
+  cur_key_ = compare_.ToCaller(SlotKey(slot));
+  cur_recno_ = static_cast<int32_t>(SlotRecNo(slot));
+}
+
+std::string TQxNTXIndex::KeyOf(const uint8_t* record) {
+  std::string key;
+  table_.WithActiveRecord(record, [&] { key = EvaluteKey(); });
+  return key;
+}
+
+bool TQxNTXIndex::FindEntry(NtxTree& tree, NtxTree::Path& path, const std::string& key, int32_t recno) {
+  std::string padded = key;
+  padded.resize(static_cast<size_t>(header_.key_size), '\0');
+  const NtxKeyCompare::Prepared k = compare_.Prepare(padded);
+  int code = tree.LowerBound(path, [&](const uint8_t* slot) { return compare_.Compare(k, SlotKey(slot), 0) <= 0; });
+  // Equal keys are searched one by one: writers do not all keep them in
+  // record-number order.
+  int64_t walked = 0;
+  while (code == kOnEntry) {
+    CountSteps(walked);
+    const uint8_t* slot = NtxTree::Current(path);
+    if (compare_.Compare(k, SlotKey(slot), 0) != 0) return false;
+    if (static_cast<int32_t>(SlotRecNo(slot)) == recno) return true;
+    code = tree.Next(path);
+  }
+  return false;
+}
+
+int TQxNTXIndex::Step(int (NtxTree::*step)(NtxTree::Path&), bool from_position) {
+  int code = kEmptyPage;
+  Locked([&] {
+    NtxTree tree = Tree();
+    NtxTree::Path path;
+    if (from_position) {
+      if (!FindEntry(tree, path, cur_key_, cur_recno_)) {
+        code = step == &NtxTree::Next ? kNothingAfter : kNothingBefore;
+        return;
+      }
+      code = (tree.*step)(path);
+    } else {
+      code = (tree.*step)(path);
+    }
+    if (code == kOnEntry) TakePosition(NtxTree::Current(path));
+  });
+  return code;
+}
+
+int TQxNTXIndex::GoFirst() { return Step(&NtxTree::First, false); }
+int TQxNTXIndex::GoLast() { return Step(&NtxTree::Last, false); }
+int TQxNTXIndex::GoNext() { return Step(&NtxTree::Next, true); }
+int TQxNTXIndex::GoPrior() { return Step(&NtxTree::Prior, true); }
+
+int32_t TQxNTXIndex::FirstRecNo() { return GoFirst() == kOnEntry ? cur_recno_ : 0; }
+int32_t TQxNTXIndex::LastRecNo() { return GoLast() == kOnEntry ? cur_recno_ : 0; }
+
+bool TQxNTXIndex::TableBrowsing() const {
+  return table_.State() != qxdbf::dsInactive && table_.State() != qxdbf::dsOpening;
+}
+
+void TQxNTXIndex::MoveTable(int32_t recno) {
+  if (TableBrowsing()) table_.SetRecNo(recno);
+}
+
+bool TQxNTXIndex::DataSetFirst() {
+  if (GoFirst() != kOnEntry) return false;
+  MoveTable(cur_recno_);
+  return true;
+}
+bool TQxNTXIndex::DataSetNext() {
+  if (GoNext() != kOnEntry) return false;
+  MoveTable(cur_recno_);
+  return true;
+}
+bool TQxNTXIndex::DataSetPrior() {
+  if (GoPrior() != kOnEntry) return false;
+  MoveTable(cur_recno_);
+  return true;
+}
+bool TQxNTXIndex::DataSetLast() {
+  if (GoLast() != kOnEntry) return false;
+  MoveTable(cur_recno_);
+  return true;
+}
+
+bool TQxNTXIndex::SetPosition(const std::string& key, int32_t recno) {
+  cur_key_ = key;
+  cur_recno_ = recno;
+  if (!header_.unique && !has_for_) return true;
+  // The record may hold no entry of its own: stand on the entry that
+  // takes its place.
+  FindFirstAtOrAfter(key);
+  if (!found_) return false;
+  if (found_key_ != key) {
+    cur_key_ = found_key_;
+    cur_recno_ = found_recno_;
+  }
+  return true;
+}
+
+bool TQxNTXIndex::SyncToRecord() { return SetPosition(EvaluteKey(), table_.RecNo()); }
+
+// ---- lists for the read window ----------------------------------------------
+
+bool TQxNTXIndex::PastHiKey(const uint8_t* slot) const {
+  const std::string& hi = range_.HiKey();
+  if (!range_.Active() || hi.empty()) return false;
+  return compare_.Compare(compare_.Prepare(hi), SlotKey(slot), static_cast<int>(hi.size())) < 0;
+}
+
+bool TQxNTXIndex::BeforeLoKey(const uint8_t* slot) const {
+  const std::string& lo = range_.LoKey();
+  if (!range_.Active() || lo.empty()) return false;
+  return compare_.Compare(compare_.Prepare(lo), SlotKey(slot), static_cast<int>(lo.size())) > 0;
+}
+
+void TQxNTXIndex::SaveResume(const NtxTree::Path& path) {
+  const uint8_t* slot = NtxTree::Current(path);
+  resume_.valid = true;
+  resume_.generation = cache_.Generation();
+  resume_.recno = static_cast<int32_t>(SlotRecNo(slot));
+  resume_.key = compare_.ToCaller(SlotKey(slot));
+  resume_.trail = NtxTree::Save(path);
+}
+
+bool TQxNTXIndex::FindListed(NtxTree& tree, NtxTree::Path& path, const uint8_t* record, int32_t recno) {
+  if (resume_.valid && resume_.recno == recno && resume_.generation == cache_.Generation() &&
+      tree.Restore(path, resume_.trail) && static_cast<int32_t>(SlotRecNo(NtxTree::Current(path))) == recno) {
+    cur_key_ = resume_.key;
+    cur_recno_ = recno;
+    return true;
+  }
+  const std::string key = KeyOf(record);
+  if (!FindEntry(tree, path, key, recno)) return false;
+  cur_key_ = key;
+  cur_recno_ = recno;
+  return true;
+}
+
+int32_t TQxNTXIndex::CollectForward(NtxTree& tree, NtxTree::Path& path, int32_t* rec_nos, int32_t slots) {
+  int32_t n = 0;
+  resume_.valid = false;
+  while (n < slots && tree.Next(path) == kOnEntry) {
+    const uint8_t* slot = NtxTree::Current(path);
+    if (PastHiKey(slot)) return n;
+    rec_nos[n++] = static_cast<int32_t>(SlotRecNo(slot));
+  }
+  if (n == slots && n > 0) SaveResume(path);
+  CountSteps(window_walked_, n);
+  return n;
+}
+
+int32_t TQxNTXIndex::CollectBackward(NtxTree& tree, NtxTree::Path& path, int32_t* rec_nos, int32_t slots) {
+  int32_t n = 0;
+  resume_.valid = false;
+  while (n < slots && tree.Prior(path) == kOnEntry) {
+    const uint8_t* slot = NtxTree::Current(path);
+    if (BeforeLoKey(slot)) return n;
+    rec_nos[slots - 1 - n++] = static_cast<int32_t>(SlotRecNo(slot));
+  }
+  if (n == slots && n > 0) SaveResume(path);
+  CountSteps(window_walked_, n);
+  return n;
+}
+
+int32_t TQxNTXIndex::FillFirst(int32_t* rec_nos, int32_t slots) {
+  window_walked_ = 0;
+  if (slots <= 0) return 0;
+  NtxTree tree = Tree();
+  NtxTree::Path path;
+  if (range_.Active()) {
+    const std::string& lo = range_.LoKey();
+    const std::string& hi = range_.HiKey();
+    if (hi.empty()) return 0;
+    std::string padded = lo;
+    padded.resize(static_cast<size_t>(header_.key_size), '\0');
+    const NtxKeyCompare::Prepared k = compare_.Prepare(padded);
+    if (tree.LowerBound(path, [&](const uint8_t* s) { return compare_.Compare(k, SlotKey(s), 0) <= 0; }) != kOnEntry)
+      return 0;
+  } else if (tree.First(path) != kOnEntry) {
+    return 0;
+  }
+  const uint8_t* slot = NtxTree::Current(path);
+  if (BeforeLoKey(slot) || PastHiKey(slot)) return 0;
+  rec_nos[0] = static_cast<int32_t>(SlotRecNo(slot));
+  return 1 + CollectForward(tree, path, rec_nos + 1, slots - 1);
+}
+
+int32_t TQxNTXIndex::FillLast(int32_t* rec_nos, int32_t slots) {
+  window_walked_ = 0;
+  if (slots <= 0) return 0;
+  NtxTree tree = Tree();
+  NtxTree::Path path;
+  // With a range the walk starts at its end even when LoKey is empty:
+  // starting from the index's last key would show keys above HiKey.
+  if (range_.Active()) {
+    const std::string& hi = range_.HiKey();
+    if (hi.empty()) return 0;
+    // The last entry not above HiKey: the one before the first above it.
+    const NtxKeyCompare::Prepared k = compare_.Prepare(hi);
+    const int len = static_cast<int>(std::min<size_t>(hi.size(), header_.key_size));
+    int code = tree.LowerBound(path, [&](const uint8_t* s) { return compare_.Compare(k, SlotKey(s), len) < 0; });
+    code = code == kOnEntry ? tree.Prior(path) : tree.Last(path);
+    if (code != kOnEntry) return 0;
+  } else if (tree.Last(path) != kOnEntry) {
+    return 0;
+  }
+  const uint8_t* slot = NtxTree::Current(path);
+  if (BeforeLoKey(slot) || PastHiKey(slot)) return 0;
+  rec_nos[slots - 1] = static_cast<int32_t>(SlotRecNo(slot));
+  return 1 + CollectBackward(tree, path, rec_nos, slots - 1);
+}
+
+int32_t TQxNTXIndex::FillNext(const uint8_t* record, int32_t recno, int32_t* rec_nos, int32_t slots) {
+  NtxTree tree = Tree();
+  NtxTree::Path path;
+  if (!FindListed(tree, path, record, recno)) return 0;
+  return CollectForward(tree, path, rec_nos, slots);
+}
+
+int32_t TQxNTXIndex::FillPrior(const uint8_t* record, int32_t recno, int32_t* rec_nos, int32_t slots) {
+  NtxTree tree = Tree();
+  NtxTree::Path path;
+  if (!FindListed(tree, path, record, recno)) return 0;
+  return CollectBackward(tree, path, rec_nos, slots);
+}
+
+int32_t TQxNTXIndex::PositionOn(const uint8_t* record, int32_t recno) {
+  window_walked_ = 0;
+  const std::string key = KeyOf(record);
+  NtxTree tree = Tree();
+  NtxTree::Path path;
+  if (FindEntry(tree, path, key, recno)) {
+    cur_key_ = key;
+    cur_recno_ = recno;
+    return recno;
+  }
+  // Not in the index (a FOR or unique index, or a key changed by another
+  // program): the entry that takes its place.
+  std::string padded = key;
+  padded.resize(static_cast<size_t>(header_.key_size), '\0');
+  const NtxKeyCompare::Prepared k = compare_.Prepare(padded);
+  if (tree.LowerBound(path, [&](const uint8_t* s) { return compare_.Compare(k, SlotKey(s), 0) <= 0; }) != kOnEntry)
+    return 0;
+  const uint8_t* slot = NtxTree::Current(path);
+  if (BeforeLoKey(slot) || PastHiKey(slot)) return 0;
+  TakePosition(slot);
+  return cur_recno_;
+}
+
+bool TQxNTXIndex::ActiveRecordInRange() { return !range_.Active() || CurrentInRange(); }
+
+}  // namespace qxntx

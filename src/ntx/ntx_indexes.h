@@ -1,0 +1,65 @@
+// TIndexes: the NTX indexes of one TQxDBFNTX table.
+//
+// Installed on the table as its qxdbf::TTableIndexes (Indexes() does that
+// on first use), so the table opens every index with itself, abandons its
+// open when one fails, and follows IndexName. At most one index is active:
+// the table's read window then walks in its key order.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dbf/smart_dbf.h"
+#include "dbf/table_indexes.h"
+#include "ntx/ntx_bags.h"
+#include "ntx/ntx_index.h"
+
+namespace qxntx {
+
+class TIndexes : public qxdbf::TTableIndexes {
+ public:
+  explicit TIndexes(qxdbf::TQxDBFNTX& table) : table_(table) {}
+  ~TIndexes() override;
+
+  // A new index of this table, closed and inactive.
+  TQxNTXIndex& Add();
+  // An index for `ntx_file_name` (Name from the file name).
+  TQxNTXIndex& Add(const std::string& ntx_file_name);
+  int Count() const { return static_cast<int>(items_.size()); }
+  TQxNTXIndex& Items(int i) { return *items_.at(static_cast<size_t>(i)); }
+  // The index of that name (without case), or null.
+  TQxNTXIndex* Find(const std::string& name);
+  // Closes and removes one index.
+  void Remove(TQxNTXIndex& index);
+  TQxNTXIndex* ActiveIndex() const { return active_; }
+  // The index files the table is configured with.
+  TQxDBFIndexDefs& DBFIndexDefs() { return index_defs_; }
+
+  // Makes `index` the only active index (null: none) and moves an open
+  // table as TQxNTXIndex::SetActive says.
+  void Activate(TQxNTXIndex* index);
+
+  // ---- qxdbf::TTableIndexes ----
+  // Opens every index, then adds and opens an index for every bag no
+  // index opened. Raises the index's error, or "TQxNTXIndex.Open: Open
+  // error "<file>"" when an index does not open.
+  void OpenIndexes() override;
+  void CloseIndexes() noexcept override;
+  void ApplyIndexName(const std::string& name) override;
+  std::string ActiveIndexName() const override;
+  bool AnyOpen() const override;
+
+ private:
+  bool TableBrowsing() const;
+
+  qxdbf::TQxDBFNTX& table_;
+  TQxDBFIndexDefs index_defs_;
+  std::vector<std::unique_ptr<TQxNTXIndex>> items_;
+  TQxNTXIndex* active_ = nullptr;
+};
+
+// The table's NTX indexes, installed on first use.
+TIndexes& Indexes(qxdbf::TQxDBFNTX& table);
+
+}  // namespace qxntx

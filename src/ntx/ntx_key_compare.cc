@@ -1,0 +1,73 @@
+#include "ntx/ntx_key_compare.h"
+
+#include <algorithm>
+
+namespace qxntx {
+
+namespace {
+
+// strncmp over unsigned bytes; `a` may be shorter than `length` (it then
+// ends as if by a zero byte).
+int CStringCompare(const std::string& a, const uint8_t* b, int length) {
+  const int n = std::min<int>(length, static_cast<int>(a.size()));
+  for (int i = 0; i < n; ++i) {
+    const uint8_t x = static_cast<uint8_t>(a[static_cast<size_t>(i)]);
+    if (x != b[i]) return x < b[i] ? -1 : 1;
+    if (x == 0) return 0;
+  }
+  if (n < length && b[n] != 0) return -1;
+  return 0;
+}
+
+int WeightCompare(const std::string& a, const uint8_t* b, int length, const WeightTable& w) {
+  for (int i = 0; i < length; ++i) {
+    const uint8_t x = i < static_cast<int>(a.size()) ? static_cast<uint8_t>(a[static_cast<size_t>(i)]) : 0;
+    if (w[x] != w[b[i]]) return w[x] < w[b[i]] ? -1 : 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void NtxKeyCompare::Configure(int key_size, bool descend, const WeightTable* weights, Translator translator,
+                              Custom custom) {
+  key_size_ = key_size;
+  descend_ = descend;
+  weights_ = weights;
+  translator_ = std::move(translator);
+  custom_ = std::move(custom);
+}
+
+NtxKeyCompare::Prepared NtxKeyCompare::Prepare(const std::string& key) const {
+  Prepared p{key, {}};
+  if (weights_ != nullptr) p.oem = translator_ ? translator_(key, true) : key;
+  return p;
+}
+
+std::string NtxKeyCompare::ToCaller(const uint8_t* stored) const {
+  std::string text(reinterpret_cast<const char*>(stored), static_cast<size_t>(key_size_));
+  return translator_ ? translator_(text, false) : text;
+}
+
+int NtxKeyCompare::Ascending(const Prepared& searched, const uint8_t* stored, int length) const {
+  if (length <= 0 || length > key_size_) length = key_size_;
+  if (custom_) {
+    const std::string item = ToCaller(stored);
+    std::string key = searched.ansi;
+    key.resize(std::max<size_t>(key.size(), static_cast<size_t>(length)), '\0');
+    return custom_(key.c_str(), item.c_str(), static_cast<uint32_t>(length));
+  }
+  if (weights_ != nullptr) return WeightCompare(searched.oem, stored, length, *weights_);
+  if (translator_) {
+    const std::string item = ToCaller(stored);
+    return CStringCompare(searched.ansi, reinterpret_cast<const uint8_t*>(item.data()), length);
+  }
+  return CStringCompare(searched.ansi, stored, length);
+}
+
+int NtxKeyCompare::Compare(const Prepared& searched, const uint8_t* stored, int length) const {
+  const int c = Ascending(searched, stored, length);
+  return descend_ ? -c : c;
+}
+
+}  // namespace qxntx

@@ -1,0 +1,55 @@
+// How an NTX index compares a searched key with the keys of its pages.
+//
+// The searched key is a text in the callers' (ANSI) code page. Stored keys
+// are in the OEM code page when the index translates keys and the table
+// converts code pages; they are then brought to ANSI before a byte
+// comparison, or the searched key to OEM once for a collated comparison
+// (weights are indexed by OEM bytes). Byte comparison stops at the first
+// zero byte, as a C string comparison does: the zero-padded search keys of
+// the bound searches rely on it. A descending index reverses every answer
+// except those of Ascending.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "ntx/ntx_collation.h"
+
+namespace qxntx {
+
+class NtxKeyCompare {
+ public:
+  // Converts a whole text between code pages (to OEM when the flag is set).
+  using Translator = std::function<std::string(const std::string& text, bool to_oem)>;
+  // A caller's comparison: searched key, stored key, length; answers <0, 0, >0.
+  using Custom = std::function<int(const char* searched, const char* stored, uint32_t length)>;
+
+  void Configure(int key_size, bool descend, const WeightTable* weights, Translator translator, Custom custom);
+
+  // The searched key in the form Compare takes it.
+  struct Prepared {
+    std::string ansi;  // as given
+    std::string oem;   // translated for the weights, when they apply
+  };
+  Prepared Prepare(const std::string& key) const;
+
+  // Searched key against a stored key over `length` bytes (the key size
+  // when 0), in index order.
+  int Compare(const Prepared& searched, const uint8_t* stored, int length) const;
+  // The same in ascending order, whatever the index's direction.
+  int Ascending(const Prepared& searched, const uint8_t* stored, int length) const;
+  // The stored key as the callers see it (ANSI when translated).
+  std::string ToCaller(const uint8_t* stored) const;
+
+  int KeySize() const { return key_size_; }
+
+ private:
+  int key_size_ = 0;
+  bool descend_ = false;
+  const WeightTable* weights_ = nullptr;
+  Translator translator_;
+  Custom custom_;
+};
+
+}  // namespace qxntx

@@ -1,0 +1,100 @@
+// TQxNTXBuffers: the page cache of one NTX index.
+//
+// Pages are read in blocks of PagesPerBuffer consecutive pages, one read a
+// block, and kept in a list sorted by block offset. A fetched page pins its
+// block until its PageRef goes away, so a walk from the root to a leaf
+// keeps every page of its path in memory; when the limit is reached the
+// unpinned block used longest ago is re-targeted.
+//
+// Stamps: a counter rises on every fetch and is the fetched block's stamp.
+// It is a signed 32-bit number; on reaching -2 it restarts at 6 and the
+// stamps are renormalised so that the most recent blocks keep their order.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dbf/proxy_stream.h"
+#include "ntx/ntx_format.h"
+
+namespace qxntx {
+
+enum TQxLimitBuffersType : uint8_t { lbtAuto, lbtLimited, lbtUnlimited };
+
+constexpr int32_t kDefaultPagesPerBuffer = 4;
+constexpr int32_t kMaxPagesPerBuffer = 510;
+
+class TQxNTXBuffers {
+ public:
+  struct Block {
+    uint32_t offset = 0;              // file offset of its first page
+    int32_t pins = 0;                 // fetched pages not yet released
+    int32_t stamp = 0;                // counter value of its last fetch
+    int32_t bytes = 0;                // bytes the read obtained
+    std::vector<uint8_t> data;        // PagesPerBuffer pages
+    std::vector<uint8_t> validated;   // per page: checked since the read
+  };
+
+  // A pinned page; releases its block when destroyed.
+  class PageRef {
+   public:
+    PageRef() = default;
+    PageRef(Block* block, const uint8_t* page) : block_(block), page_(page) {}
+    PageRef(PageRef&& other) noexcept : block_(other.block_), page_(other.page_) { other.block_ = nullptr; }
+    PageRef& operator=(PageRef&& other) noexcept;
+    ~PageRef() { Release(); }
+    const uint8_t* data() const { return page_; }
+    void Release();
+
+   private:
+    Block* block_ = nullptr;
+    const uint8_t* page_ = nullptr;
+  };
+
+  TQxNTXBuffers() = default;
+
+  // Settings; changing them empties the cache. `limit` 0 with lbtUnlimited.
+  void Configure(TQxLimitBuffersType type, int32_t limit, int32_t pages_per_buffer);
+  TQxLimitBuffersType LimitType() const { return type_; }
+  int32_t Limit() const { return limit_; }
+  int32_t PagesPerBuffer() const { return pages_per_buffer_; }
+  int32_t BlockCount() const { return static_cast<int32_t>(blocks_.size()); }
+
+  // Forgets every block. REQUIRES: no page is pinned.
+  void Clear() {
+    blocks_.clear();
+    ++generation_;
+  }
+  // Changes with every Clear and Configure: a remembered path of page
+  // offsets is only trusted while it stays the same.
+  uint64_t Generation() const { return generation_; }
+
+  // The page at `offset` of `stream`, pinned and checked against `header`.
+  // Raises EQxDBFCorruptFile (naming `file_name`) for an offset that is 0,
+  // not a multiple of 1024 or past the end of the file, or a damaged page;
+  // "TQxNTXBuffers.GetNTXBuffer: There is no enough free NTX page buffers!
+  // Increase LimitPages property." when every block is pinned at the limit.
+  PageRef GetNTXBuffer(qxdbf::TProxyStream& stream, uint32_t offset, const NtxHeader& header,
+                       const std::string& file_name);
+
+  int32_t Counter() const { return counter_; }
+  // For tests of the wrap-around: sets the counter.
+  void SetCounter(int32_t value) { counter_ = value; }
+
+ private:
+  int32_t NextStamp();
+  Block* FindOrLoad(qxdbf::TProxyStream& stream, uint32_t block_offset, const std::string& file_name);
+  Block* ChooseVictim();
+  void Load(qxdbf::TProxyStream& stream, Block& block, uint32_t block_offset, const std::string& file_name);
+
+  TQxLimitBuffersType type_ = lbtUnlimited;
+  int32_t limit_ = 0;
+  int32_t pages_per_buffer_ = kDefaultPagesPerBuffer;
+  int32_t counter_ = 0;
+  uint64_t generation_ = 0;
+  std::vector<std::unique_ptr<Block>> blocks_;  // sorted by offset
+};
+
+}  // namespace qxntx

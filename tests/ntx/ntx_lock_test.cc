@@ -1,0 +1,81 @@
+// The index lock shared with other programs: while a real second process
+// holds the index's lock byte, reads wait their attempts and fail.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "dbf/errors.h"
+#include "ntx_test_table.h"
+
+namespace {
+
+// Runs the lock child on `path`; it holds the byte until Release.
+class LockHolder {
+ public:
+  LockHolder(const std::string& path, uint32_t offset) {
+    int to_child[2], from_child[2];
+    if (::pipe(to_child) != 0 || ::pipe(from_child) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(to_child[0], 0);
+      ::dup2(from_child[1], 1);
+      ::close(to_child[1]);
+      ::close(from_child[0]);
+      const std::string program = std::string(NTX_LOCK_CHILD);
+      const std::string at = std::to_string(offset);
+      ::execl(program.c_str(), program.c_str(), path.c_str(), at.c_str(), static_cast<char*>(nullptr));
+      ::_exit(3);
+    }
+    ::close(to_child[0]);
+    ::close(from_child[1]);
+    input_ = to_child[1];
+    char line[8] = {};
+    ready_ = ::read(from_child[0], line, 6) == 6 && std::string(line, 5) == "ready";
+    ::close(from_child[0]);
+  }
+  ~LockHolder() { Release(); }
+  bool ready() const { return ready_; }
+  void Release() {
+    if (input_ >= 0) ::close(input_);
+    input_ = -1;
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int input_ = -1;
+  bool ready_ = false;
+};
+
+TEST(NtxLock, AnotherProgramsIndexLockMakesReadsFailAfterTheirAttempts) {
+  ntx_test::KeyTable t({"C", "A", "B", "E", "D"}, 4, 2);
+  t.table().SetWaitBusyRes(5);
+  t.Open();
+  LockHolder holder(t.ntx_path(), 1000000000u);
+  ASSERT_TRUE(holder.ready());
+  EXPECT_FALSE(t.index().FLock());
+  EXPECT_EQ(t.index().SeekKey("B   ", false, 0, false), 0);
+  try {
+    t.table().Last();
+    FAIL() << "read without the lock";
+  } catch (const qxdbf::EQxDBFError& e) {
+    EXPECT_STREQ(e.what(), "TDBFDataSet: Can not read from index file (FLock is false).");
+  }
+  holder.Release();
+  EXPECT_EQ(t.index().SeekKey("B   ", false, 0, false), 3);
+  EXPECT_EQ(t.Forward(), t.order());
+}
+
+TEST(NtxLock, ALockOnARecordByteDoesNotStopIndexReads) {
+  ntx_test::KeyTable t({"C", "A", "B"}, 4, 0);
+  t.table().SetWaitBusyRes(5);
+  t.Open();
+  LockHolder holder(t.ntx_path(), 1000000001u);
+  ASSERT_TRUE(holder.ready());
+  EXPECT_EQ(t.Forward(), t.order());
+}
+
+}  // namespace
