@@ -130,6 +130,8 @@ void TQxSmartDBF::InternalOpen() {
 
   file_.ReadHeader();
   record_size_ = file_.RecordLength();
+  held_count_ = HoldsFileAlone() ? file_.RecordCount() : -1;
+  header_pending_ = false;
   window_.Allocate(this, buffer_size_, record_size_);
   CreateDefaultFields();
   RefreshCodec();
@@ -180,20 +182,27 @@ void TQxSmartDBF::FreeOpenState() {
 void TQxSmartDBF::InternalClose() {
   FreeOpenState();
   TProxyStream& proxy = file_.Proxy();
-  if (!proxy.IsOpen()) {
-    date_pending_ = false;
-    return;
-  }
+  struct Forget {
+    TQxSmartDBF& table;
+    ~Forget() {
+      table.date_pending_ = table.header_pending_ = false;
+      table.held_count_ = -1;
+    }
+  } forget{*this};
+  if (!proxy.IsOpen()) return;
   if (access_mode_.OpenReadWrite()) {
     try {
       FinishWrites();
     } catch (...) {
-      date_pending_ = false;
       proxy.Close();
       throw;
     }
   }
   proxy.Close();
+}
+
+void TQxSmartDBF::Flush() {
+  if (Active() && file_.Proxy().IsOpen() && access_mode_.OpenReadWrite()) FinishWrites();
 }
 
 bool TQxSmartDBF::IsCursorOpen() const { return const_cast<DbfFile&>(file_).Proxy().IsOpen(); }

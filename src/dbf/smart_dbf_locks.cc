@@ -17,6 +17,13 @@ bool TQxSmartDBF::NoLockMode() const {
   return (access_mode_.LastAccessMode() & 0x30) != 0;
 }
 
+bool TQxSmartDBF::HoldsFileAlone() const {
+  // Exclusive opens hold the whole-file share lock alone; a deny-write open
+  // shares it with other programs' opens, so their appends stay possible.
+  const uint32_t packed = access_mode_.LastAccessMode();
+  return NoLockMode() && IsExclusiveShare(packed) && AccessOf(packed) != 0;
+}
+
 bool TQxSmartDBF::AttemptLoop(const std::function<bool()>& attempt) const {
   for (int32_t count = 1;; ++count) {
     if (attempt()) return true;
@@ -62,7 +69,9 @@ bool TQxSmartDBF::UnlockAllRecords() {
   return true;
 }
 
-bool TQxSmartDBF::LockHeader() {
+bool TQxSmartDBF::LockHeader() { return TakeHeaderLock(true); }
+
+bool TQxSmartDBF::TakeHeaderLock(bool reread) {
   std::lock_guard<std::mutex> guard(lock_header_mutex_);
   const bool no_lock = NoLockMode() || (lock_protocol_ == lpFoxLock && file_locked_);
   const LockRange range = HeaderLockRange(lock_protocol_);
@@ -74,7 +83,7 @@ bool TQxSmartDBF::LockHeader() {
     header_locked_ = false;
     return false;
   }
-  file_.ReReadHeader();
+  if (reread) file_.ReReadHeader();
   header_locked_ = true;
   return true;
 }
