@@ -227,8 +227,11 @@ class TQxSmartDBF : public TDataSet {
   void ChangeFilter(const std::string& text, TFilterOptions options);
   int32_t RecNoOf(const uint8_t* buffer) const;
   bool NoLockMode() const;
-  // Attempts `attempt` up to WaitBusyRes times, a millisecond apart.
-  bool AttemptLoop(const std::function<bool()>& attempt) const;
+  // Attempts `attempt` (a callable answering bool) up to WaitBusyRes
+  // times, a millisecond apart. Defined beside the lock operations, its
+  // only callers.
+  template <typename Attempt>
+  bool AttemptLoop(const Attempt& attempt) const;
   // Opened exclusively for writing: nobody else reads the header or
   // appends until the close, so the record count lives in memory.
   bool HoldsFileAlone() const;

@@ -24,7 +24,8 @@ bool TQxSmartDBF::HoldsFileAlone() const {
   return NoLockMode() && IsExclusiveShare(packed) && AccessOf(packed) != 0;
 }
 
-bool TQxSmartDBF::AttemptLoop(const std::function<bool()>& attempt) const {
+template <typename Attempt>
+bool TQxSmartDBF::AttemptLoop(const Attempt& attempt) const {
   for (int32_t count = 1;; ++count) {
     if (attempt()) return true;
     BusyWait(false, 0.001);
