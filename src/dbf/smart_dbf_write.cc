@@ -175,7 +175,8 @@ void TQxSmartDBF::FillAutoIncrements(uint8_t* buffer) {
 void TQxSmartDBF::InternalAddRecord(uint8_t* buffer, bool append) {
   (void)append;  // a record is always added at the end
   // The header image is not read: only its date and count are written, and
-  // the count comes from the file size.
+  // the count comes from the file size (or from memory when the table is
+  // held alone).
   if (!TakeHeaderLock(false))
     throw EQxDBFError("TQxSmartDBF.InternalAddRecord: Can not lock DBF header.");
   HeaderScope header(*this);

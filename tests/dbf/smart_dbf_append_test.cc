@@ -4,6 +4,9 @@
 // TruncateRecords and a writer killed between appends.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "dbf/platform_file.h"
 #include "dbf/smart_dbf.h"
 #include "sales_table.h"
@@ -85,6 +88,22 @@ TEST(AppendCallsTest, SharedAppendLocksProbesTheSizeAndWritesOnly) {
   EXPECT_EQ(bytes.back(), 0x1A);
   EXPECT_EQ(StoredCount(path), 23u);
   EXPECT_TRUE(HeaderDateIsToday(path));
+}
+
+TEST(AppendCallsTest, SharedAppendLeavesOtherHeaderBytesAsAnotherProgramWroteThem) {
+  TempDir dir;
+  const std::string path = MakeSales(dir, 3);
+  auto table = OpenShared(path);
+  // Another program sets the code-page byte after the open.
+  const int fd = ::open(path.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  const uint8_t code_page = 0x03;
+  ASSERT_EQ(::pwrite(fd, &code_page, 1, 29), 1);
+  ::close(fd);
+  AppendSeq(*table, 4);
+  const auto bytes = ReadAll(path);
+  EXPECT_EQ(bytes[29], code_page);
+  EXPECT_EQ(StoredCount(path), 4u);
 }
 
 TEST(AppendCursorTest, PostLeavesTheCursorOnTheWrittenRecordWithoutARead) {
