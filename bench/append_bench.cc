@@ -9,7 +9,7 @@
 //
 // Every append run starts from a fresh empty table; the edit runs work on
 // the table the last shared append run filled. Each figure is the best of
-// three runs. The program checks afterwards that every append and every
+// five runs. The program checks afterwards that every append and every
 // edit reached the file, that the exclusive and shared runs wrote the same
 // records the raw loop writes, and fails otherwise.
 #include <fcntl.h>
@@ -35,7 +35,7 @@ namespace qxdbf_bench {
 namespace {
 
 constexpr int64_t kDefaultAppends = 100000;
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 // The two ways the bridge opens a legacy table for writing.
 constexpr uint32_t kSharedMode = 66;     // read-write, others may read and write
 constexpr uint32_t kExclusiveMode = 18;  // read-write, nobody else

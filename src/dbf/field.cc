@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "dbf/coding.h"
 #include "dbf/dataset.h"
@@ -313,8 +314,12 @@ bool TField::AsBoolean() const {
 void TField::SetAsString(const std::string& value) {
   if (IsText()) {
     const size_t width = static_cast<size_t>(size_);
-    const std::string text =
-        dataset_.Translate(value.size() > width ? value.substr(0, width) : value, true);
+    std::string translated;
+    std::string_view text(value);
+    if (dataset_.TranslatesText()) {
+      translated = dataset_.Translate(value.substr(0, width), true);
+      text = translated;
+    }
     // Field texts are short: the zero-filled buffer lives on the stack
     // unless the field is unusually wide.
     const size_t size = static_cast<size_t>(DataSize()) + 1;

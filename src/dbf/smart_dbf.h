@@ -164,6 +164,7 @@ class TQxSmartDBF : public TDataSet {
   bool GetFieldData(TField& field, void* buffer) override;
   void SetFieldData(TField& field, const void* buffer) override;
   std::string Translate(std::string text, bool to_oem) override;
+  bool TranslatesText() const override { return file_.OEM(); }
   bool BookmarkValid(const TBookmark& bookmark) override;
   int CompareBookmarks(const TBookmark& a, const TBookmark& b) override;
 
