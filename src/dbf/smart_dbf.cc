@@ -140,6 +140,9 @@ void TQxSmartDBF::InternalOpen() {
   filter_buffer_ = TrackedBuffer(this, "TQxSmartDBF", RecBufSize());
   key_buffer_ = TrackedBuffer(this, "TQxSmartDBF", RecBufSize());
   crypt_buffer_ = TrackedBuffer(this, "TQxSmartDBF", RecBufSize());
+  // Fixed while the table is open: built once, copied for every new record.
+  blank_image_ = TrackedBuffer(this, "TQxSmartDBF", record_size_);
+  BlankRecordImage(blank_image_.data(), record_size_, file_.FieldDefs(), Codec());
   if (Filtered()) compiled_filter_ = CompileFilter(Filter(), filter_options_);
   window_.AtBof = true;
 }
@@ -175,6 +178,7 @@ void TQxSmartDBF::FreeOpenState() {
   filter_buffer_.Reset();
   key_buffer_.Reset();
   crypt_buffer_.Reset();
+  blank_image_.Reset();
   sync_record_ = nullptr;
   probing_ = false;
 }
@@ -230,7 +234,10 @@ int32_t TQxSmartDBF::RecNoOf(const uint8_t* buffer) const {
 
 void TQxSmartDBF::InternalInitRecord(uint8_t* buffer) {
   std::memset(buffer, ' ', static_cast<size_t>(RecBufSize()));
-  BlankRecordImage(buffer, record_size_, file_.FieldDefs(), Codec());
+  if (blank_image_.data() != nullptr)
+    std::memcpy(buffer, blank_image_.data(), static_cast<size_t>(record_size_));
+  else
+    BlankRecordImage(buffer, record_size_, file_.FieldDefs(), Codec());
   const int32_t zero = 0;
   std::memcpy(buffer + record_size_ + kTrailerRecNo, &zero, 4);
   buffer[record_size_ + kTrailerStatus] = kStatusBlank;

@@ -287,6 +287,7 @@ class TQxSmartDBF : public TDataSet {
   TrackedBuffer filter_buffer_;  // fetch target while filters are evaluated
   TrackedBuffer key_buffer_;     // the set-key state's buffer
   TrackedBuffer crypt_buffer_;   // scratch of writes: a record with the end marker after it
+  TrackedBuffer blank_image_;    // the record image a new record starts from
   uint8_t* sync_record_ = nullptr;  // temporary active record of SyncToAcceptable
   bool probing_ = false;            // SetRecNo reads its probe into blank_buffer_
   bool filling_auto_inc_ = false;   // the append writes "+" fields
