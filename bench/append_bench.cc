@@ -1,18 +1,25 @@
-// Appends and edits through the engine on a sales-like table: what the
-// Clipper-compatible locks cost when the table is opened shared (66) rather
-// than exclusively (18), and how fast edits of random records post on a
-// shared table.
+// Appends and edits through the engine on a sales-like table, against the
+// floor of a raw loop that writes the same record bytes with one pwrite
+// each: the table opened exclusively (18), shared with the Clipper-
+// compatible locks (66), and four processes appending to one shared table
+// at once; with the system calls each append makes, counted in the
+// platform layer. Then random edits posted on a shared table.
 //
 //   append_bench [APPENDS [EDITS]]     (defaults 100000, EDITS = APPENDS)
 //
 // Every append run starts from a fresh empty table; the edit runs work on
 // the table the last shared append run filled. Each figure is the best of
-// three runs. The program checks afterwards that every append and every
-// edit reached the file, and fails otherwise.
+// five runs. The program checks afterwards that every append and every
+// edit reached the file, that the exclusive and shared runs wrote the same
+// records the raw loop writes, and fails otherwise.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <random>
@@ -21,13 +28,14 @@
 #include <vector>
 
 #include "bench_util.h"
+#include "child_runs.h"
+#include "dbf/platform_file.h"
 #include "dbf/smart_dbf.h"
-
 namespace qxdbf_bench {
 namespace {
 
 constexpr int64_t kDefaultAppends = 100000;
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 // The two ways the bridge opens a legacy table for writing.
 constexpr uint32_t kSharedMode = 66;     // read-write, others may read and write
 constexpr uint32_t kExclusiveMode = 18;  // read-write, nobody else
@@ -84,9 +92,9 @@ class SalesTable {
   qxdbf::TQxDBFNTX table_;
 };
 
-// Appends one record per line through Append/Post; answers the seconds.
-double TimeAppends(const std::string& path, uint32_t mode, const std::vector<SaleLine>& lines, int64_t appends) {
-  SalesTable sales(path, mode);
+// Appends lines `first` .. `first + count - 1` (the pool repeating) through
+// Append/Post, line i dated kFirstSaleDay + i % 366.
+void AppendLines(SalesTable& sales, const std::vector<SaleLine>& lines, int64_t first, int64_t count) {
   qxdbf::TQxDBFNTX& table = sales.Table();
   qxdbf::TField& codigo = sales.Field("CODIGO");
   qxdbf::TField& unidade = sales.Field("UNIDADE");
@@ -98,9 +106,7 @@ double TimeAppends(const std::string& path, uint32_t mode, const std::vector<Sal
   qxdbf::TField& nota = sales.Field("NOTA");
   qxdbf::TField& data = sales.Field("DATA");
   qxdbf::TField& vendedor = sales.Field("VENDEDOR");
-
-  const double start = NowSeconds();
-  for (int64_t i = 0; i < appends; ++i) {
+  for (int64_t i = first; i < first + count; ++i) {
     const SaleLine& line = lines[static_cast<size_t>(i) % lines.size()];
     table.Append();
     codigo.SetAsString(line.codigo);
@@ -115,11 +121,98 @@ double TimeAppends(const std::string& path, uint32_t mode, const std::vector<Sal
     vendedor.SetAsString(line.vendedor);
     table.Post();
   }
-  const double seconds = NowSeconds() - start;
-  if (table.RecordCount() != appends)
-    throw std::runtime_error("the table holds " + std::to_string(table.RecordCount()) + " records after " +
+}
+
+qxdbf::PlatformCallCounts Difference(const qxdbf::PlatformCallCounts& now,
+                                     const qxdbf::PlatformCallCounts& before) {
+  return {now.reads - before.reads, now.writes - before.writes, now.sizes - before.sizes,
+          now.locks - before.locks, now.others - before.others};
+}
+
+// Seconds of one run and the system calls made in it (open and close not
+// counted).
+struct Timed {
+  double seconds = 1e300;
+  qxdbf::PlatformCallCounts calls;
+};
+
+void KeepBest(Timed& best, const Timed& run) {
+  if (run.seconds < best.seconds) best = run;
+}
+
+void CheckCount(const std::string& path, int64_t appends) {
+  SalesTable sales(path, kSharedMode);
+  const int count = sales.Table().RecordCount();
+  if (count != appends)
+    throw std::runtime_error(path + " holds " + std::to_string(count) + " records after " +
                              std::to_string(appends) + " appends");
-  return seconds;
+}
+
+Timed TimeAppends(const std::string& path, uint32_t mode, const std::vector<SaleLine>& lines,
+                  int64_t appends) {
+  SalesTable sales(path, mode);
+  Timed run;
+  const qxdbf::PlatformCallCounts before = qxdbf::ThreadPlatformCalls();
+  const double start = NowSeconds();
+  AppendLines(sales, lines, 0, appends);
+  run.seconds = NowSeconds() - start;
+  run.calls = Difference(qxdbf::ThreadPlatformCalls(), before);
+  return run;
+}
+
+// Four processes share the appends, each opening the table shared.
+Timed TimeFourWriters(const std::string& path, const std::vector<SaleLine>& lines, int64_t appends) {
+  constexpr int kWriters = 4;
+  const ChildrenRun children = RunChildren(kWriters, [&](int index, ChildClock& clock) {
+    const int64_t share = appends / kWriters + (index < appends % kWriters ? 1 : 0);
+    const int64_t first = index * (appends / kWriters) + std::min<int64_t>(index, appends % kWriters);
+    SalesTable sales(path, kSharedMode);
+    clock.Start();
+    AppendLines(sales, lines, first, share);
+    clock.Stop();
+  });
+  return {children.seconds, children.calls};
+}
+
+// The header and the record bytes of a table file.
+struct TableBytes {
+  std::vector<uint8_t> header;
+  std::vector<uint8_t> records;
+};
+
+TableBytes ReadTableBytes(const std::string& path, const TableShape& shape, int64_t records) {
+  std::vector<uint8_t> bytes(static_cast<size_t>(shape.header_length + records * shape.record_length));
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool read = fd >= 0 && ::pread(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size());
+  if (fd >= 0) ::close(fd);
+  if (!read) throw std::runtime_error("cannot read " + path);
+  TableBytes table;
+  table.header.assign(bytes.begin(), bytes.begin() + shape.header_length);
+  table.records.assign(bytes.begin() + shape.header_length, bytes.end());
+  return table;
+}
+
+// The floor: the same record bytes written with one pwrite per record
+// after the header, nothing else.
+Timed TimeRawLoop(const std::string& path, const TableBytes& table, int32_t record_length) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0 || ::pwrite(fd, table.header.data(), table.header.size(), 0) !=
+                    static_cast<ssize_t>(table.header.size()))
+    throw std::runtime_error("cannot write " + path);
+  const size_t count = table.records.size() / static_cast<size_t>(record_length);
+  const off_t base = static_cast<off_t>(table.header.size());
+  Timed run;
+  const double start = NowSeconds();
+  for (size_t i = 0; i < count; ++i) {
+    const size_t offset = i * static_cast<size_t>(record_length);
+    if (::pwrite(fd, table.records.data() + offset, static_cast<size_t>(record_length),
+                 base + static_cast<off_t>(offset)) != record_length)
+      throw std::runtime_error("raw write failed");
+  }
+  run.seconds = NowSeconds() - start;
+  run.calls.writes = static_cast<int64_t>(count);
+  ::close(fd);
+  return run;
 }
 
 // QUANT of every record, summed in thousandths.
@@ -156,32 +249,65 @@ double TimeEdits(const std::string& path, int64_t edits, uint32_t seed) {
 
 double PerSecond(int64_t count, double seconds) { return static_cast<double>(count) / seconds; }
 
+void PrintRow(const char* what, const Timed& run, const Timed& raw, int64_t appends) {
+  const double n = static_cast<double>(appends);
+  std::printf("  %-36s %8.3f s %12s/s %6.2fx   %5.2f  (%.2f read %.2f write %.2f size %.2f lock %.2f other)\n",
+              what, run.seconds, Grouped(PerSecond(appends, run.seconds)).c_str(), run.seconds / raw.seconds,
+              static_cast<double>(run.calls.Total()) / n, static_cast<double>(run.calls.reads) / n,
+              static_cast<double>(run.calls.writes) / n, static_cast<double>(run.calls.sizes) / n,
+              static_cast<double>(run.calls.locks) / n, static_cast<double>(run.calls.others) / n);
+}
+
+struct AppendFigures {
+  Timed raw, exclusive, shared, four;
+  std::string filled;  // the table of the last shared run, for the edits
+};
+
+AppendFigures RunAppends(const ScratchDir& dir, const std::vector<SaleLine>& lines, int64_t appends) {
+  AppendFigures figures;
+  for (int run = 0; run < kRuns; ++run) {
+    const std::string tag = std::to_string(run) + ".dat";
+    const std::string exclusive_path = dir.File("exclusive" + tag);
+    const TableShape shape = CreateTable(exclusive_path, kSalesFields);
+    KeepBest(figures.exclusive, TimeAppends(exclusive_path, kExclusiveMode, lines, appends));
+    CheckCount(exclusive_path, appends);
+    const TableBytes written = ReadTableBytes(exclusive_path, shape, appends);
+    std::filesystem::remove(exclusive_path);
+
+    const std::string raw_path = dir.File("raw" + tag);
+    KeepBest(figures.raw, TimeRawLoop(raw_path, written, shape.record_length));
+    std::filesystem::remove(raw_path);
+
+    const std::string shared_path = dir.File("shared" + tag);
+    CreateTable(shared_path, kSalesFields);
+    KeepBest(figures.shared, TimeAppends(shared_path, kSharedMode, lines, appends));
+    CheckCount(shared_path, appends);
+    if (ReadTableBytes(shared_path, shape, appends).records != written.records)
+      throw std::runtime_error("the shared and the exclusive appends wrote different records");
+    if (!figures.filled.empty()) std::filesystem::remove(figures.filled);
+    figures.filled = shared_path;
+
+    const std::string four_path = dir.File("four" + tag);
+    CreateTable(four_path, kSalesFields);
+    KeepBest(figures.four, TimeFourWriters(four_path, lines, appends));
+    CheckCount(four_path, appends);
+    std::filesystem::remove(four_path);
+  }
+  return figures;
+}
+
 int Run(int argc, char** argv) {
   const int64_t appends = CountArgument(argc, argv, 1, kDefaultAppends);
   const int64_t edits = CountArgument(argc, argv, 2, appends);
   ScratchDir dir;
   const std::vector<SaleLine> lines = MakeLines(static_cast<size_t>(std::min<int64_t>(appends, 4096)));
+  const AppendFigures figures = RunAppends(dir, lines, appends);
 
-  double best_shared = 1e300, best_exclusive = 1e300;
-  std::string filled;
-  for (int run = 0; run < kRuns; ++run) {
-    const std::string exclusive_path = dir.File("exclusive" + std::to_string(run) + ".dat");
-    CreateTable(exclusive_path, kSalesFields);
-    best_exclusive = std::min(best_exclusive, TimeAppends(exclusive_path, kExclusiveMode, lines, appends));
-    std::filesystem::remove(exclusive_path);
-
-    const std::string shared_path = dir.File("shared" + std::to_string(run) + ".dat");
-    CreateTable(shared_path, kSalesFields);
-    best_shared = std::min(best_shared, TimeAppends(shared_path, kSharedMode, lines, appends));
-    if (!filled.empty()) std::filesystem::remove(filled);
-    filled = shared_path;
-  }
-
-  const int64_t quant_before = QuantThousandths(filled);
+  const int64_t quant_before = QuantThousandths(figures.filled);
   double best_edits = 1e300;
   for (int run = 0; run < kRuns; ++run)
-    best_edits = std::min(best_edits, TimeEdits(filled, edits, static_cast<uint32_t>(run + 1)));
-  const int64_t quant_after = QuantThousandths(filled);
+    best_edits = std::min(best_edits, TimeEdits(figures.filled, edits, static_cast<uint32_t>(run + 1)));
+  const int64_t quant_after = QuantThousandths(figures.filled);
   if (quant_after - quant_before != kRuns * edits * 1000) {
     std::fprintf(stderr, "append_bench: QUANT grew by %lld thousandths, expected %lld\n",
                  static_cast<long long>(quant_after - quant_before), static_cast<long long>(kRuns * edits * 1000));
@@ -190,14 +316,14 @@ int Run(int argc, char** argv) {
 
   std::printf("append_bench: %s appends of 115-byte records (10 fields), %s edits; best of %d runs\n",
               Grouped(static_cast<double>(appends)).c_str(), Grouped(static_cast<double>(edits)).c_str(), kRuns);
-  std::printf("  appends, exclusive (18):              %8.3f s %12s appends/s\n", best_exclusive,
-              Grouped(PerSecond(appends, best_exclusive)).c_str());
-  std::printf("  appends, shared, Clipper locks (66):  %8.3f s %12s appends/s\n", best_shared,
-              Grouped(PerSecond(appends, best_shared)).c_str());
-  std::printf("  time ratio shared/exclusive: %.2f\n", best_shared / best_exclusive);
+  std::printf("  %-36s %10s %14s %7s   system calls per append\n", "", "time", "rate", "x raw");
+  PrintRow("raw loop, one pwrite per record", figures.raw, figures.raw, appends);
+  PrintRow("engine, exclusive (18)", figures.exclusive, figures.raw, appends);
+  PrintRow("engine, shared, Clipper locks (66)", figures.shared, figures.raw, appends);
+  PrintRow("engine, four processes shared (66)", figures.four, figures.raw, appends);
   std::printf("  random edits, shared (66):            %8.3f s %12s edits/s\n", best_edits,
               Grouped(PerSecond(edits, best_edits)).c_str());
-  std::printf("  every append and edit reached the file\n");
+  std::printf("  every append and edit reached the file; the engine's records equal the raw loop's\n");
   return 0;
 }
 

@@ -143,6 +143,9 @@ class TDataSet {
   // Text translation between the stored code page and the callers'. Answers
   // the length of the result.
   virtual std::string Translate(std::string text, bool to_oem) { (void)to_oem; return text; }
+  // Whether Translate may change text; when false, fields skip the call and
+  // its copy. An override of Translate that changes text answers true.
+  virtual bool TranslatesText() const { return false; }
 
  protected:
   // Hooks of the table.

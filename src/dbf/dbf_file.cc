@@ -226,6 +226,12 @@ bool DbfFile::WriteHeader() {
   return proxy_.Seek(0, 0) == 0 && proxy_.Write(header_.data(), kHeaderSize) == kHeaderSize;
 }
 
+bool DbfFile::WriteDateAndCount() {
+  constexpr int32_t kLength = kHeaderLengthOffset - kHeaderDateOffset;
+  return proxy_.Seek(kHeaderDateOffset, 0) == kHeaderDateOffset &&
+         proxy_.Write(header_.data() + kHeaderDateOffset, kLength) == kLength;
+}
+
 bool DbfFile::ReReadHeader() {
   TableHeader fresh;
   if (proxy_.Seek(0, 0) != 0 || proxy_.Read(fresh.data(), kHeaderSize) != kHeaderSize) return false;

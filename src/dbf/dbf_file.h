@@ -72,6 +72,10 @@ class DbfFile {
 
   // Writes the 32-byte image at offset 0; false when the write failed.
   bool WriteHeader();
+  // Writes only the date of last update and the record count of the image
+  // (bytes 1 to 7), leaving every other header byte as the file holds it;
+  // false when the write failed.
+  bool WriteDateAndCount();
   // Re-reads the 32 bytes into the image; false when the read failed.
   bool ReReadHeader();
 

@@ -1,6 +1,7 @@
 #include "dbf/decimal_text.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -185,7 +186,11 @@ bool ParseIntegerText(const char* text, size_t n, int64_t min, int64_t max, int6
   return true;
 }
 
-size_t FormatFixedText(double value, int decimals, char* out) {
+namespace {
+
+// The digits of round(|value| * 10^decimals) without leading zeros ("0" for
+// zero), through the 18-significant-digit expansion: the definition.
+size_t DigitsThroughExpansion(double value, int decimals, char* result) {
   // The 18 significant digits of |value| and the power of ten of the first.
   char sci[40];
   const auto sci_end =
@@ -198,9 +203,6 @@ size_t FormatFixedText(double value, int decimals, char* out) {
   int exponent = 0;
   std::from_chars(p + 1 + (p[1] == '+'), sci_end, exponent);
 
-  // result = the digits of round(|value| * 10^decimals), without leading
-  // zeros ("0" for zero).
-  char result[kFixedTextCapacity];
   size_t length = 0;
   const int keep = value == 0 ? -1 : exponent + decimals + 1;  // digits left of the cut
   if (keep <= 0) {
@@ -226,6 +228,42 @@ size_t FormatFixedText(double value, int decimals, char* out) {
       length += static_cast<size_t>(keep - 18);
     }
   }
+  return length;
+}
+
+// The same digits computed directly for the common case, a scaled value
+// below 10^12 not close to a half; 0 when the case is not that one.
+//
+// Why it agrees: every integer and every half below 10^12, scaled back,
+// has at most 14 significant digits, so the 18-digit expansion can neither
+// cross one nor land on one unless the value lies within 10^12 * 5e-18 =
+// 5e-6 scaled units of it. Away from the halves by a wider margin, the
+// expansion rounds the same way as the value itself. The product and its
+// exact error (fma) give the fraction to about 1e-16.
+size_t DigitsDirect(double value, int decimals, char* result) {
+  static constexpr double kScales[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  if (decimals > 15) return 0;
+  const double magnitude = std::fabs(value);
+  const double scale = kScales[decimals];
+  const double product = magnitude * scale;
+  if (!(product < 1e12)) return 0;
+  const double error = std::fma(magnitude, scale, -product);
+  const double whole = std::floor(product);
+  const double fraction = (product - whole) + error;
+  if (std::fabs(fraction - 0.5) < 1e-4) return 0;
+  const uint64_t rounded = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+  return static_cast<size_t>(std::to_chars(result, result + 20, rounded).ptr - result);
+}
+
+}  // namespace
+
+size_t FormatFixedText(double value, int decimals, char* out) {
+  // result = the digits of round(|value| * 10^decimals), without leading
+  // zeros ("0" for zero).
+  char result[kFixedTextCapacity];
+  size_t length = DigitsDirect(value, decimals, result);
+  if (length == 0) length = DigitsThroughExpansion(value, decimals, result);
   const bool zero = length == 1 && result[0] == '0';
 
   size_t pos = 0;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "dbf/coding.h"
 #include "dbf/dataset.h"
@@ -312,11 +313,26 @@ bool TField::AsBoolean() const {
 
 void TField::SetAsString(const std::string& value) {
   if (IsText()) {
-    std::string text = value.substr(0, static_cast<size_t>(size_));
-    text = dataset_.Translate(std::move(text), true);
-    std::vector<char> buf(static_cast<size_t>(DataSize()) + 1, '\0');
-    std::memcpy(buf.data(), text.data(), std::min(text.size(), static_cast<size_t>(size_)));
-    SetData(buf.data());
+    const size_t width = static_cast<size_t>(size_);
+    std::string translated;
+    std::string_view text(value);
+    if (dataset_.TranslatesText()) {
+      translated = dataset_.Translate(value.substr(0, width), true);
+      text = translated;
+    }
+    // Field texts are short: the zero-filled buffer lives on the stack
+    // unless the field is unusually wide.
+    const size_t size = static_cast<size_t>(DataSize()) + 1;
+    char small[256];
+    std::vector<char> large;
+    char* buf = small;
+    if (size > sizeof small) {
+      large.resize(size);
+      buf = large.data();
+    }
+    std::memset(buf, 0, size);
+    std::memcpy(buf, text.data(), std::min(text.size(), width));
+    SetData(buf);
     return;
   }
   if (type_ == ftVarBytes) {

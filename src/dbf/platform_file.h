@@ -73,7 +73,8 @@ class PlatformFile {
 
   // Reads up to `count` bytes at the position; answers the bytes read (0 at
   // the end of the file, fewer than asked only at the end or when an error
-  // follows a partial read), -1 on an error before any byte.
+  // follows a partial read), -1 on an error before any byte. A short read
+  // of a regular file is its end: it is not asked again.
   int32_t Read(void* buffer, int32_t count);
   // Writes `count` bytes at the position; answers the bytes written, fewer
   // than asked when the system stopped part-way (its text is kept), -1 on an
@@ -119,6 +120,20 @@ class PlatformFile {
   std::map<uint64_t, uint64_t> held_;  // locked ranges: start -> end (exclusive)
   std::string last_error_;             // text of the last failure
 };
+
+// System calls made through PlatformFile by the calling thread, by kind:
+// what a benchmark or a test reads to see how many calls an operation
+// costs. Counting is a plain thread-local increment beside each call.
+struct PlatformCallCounts {
+  int64_t reads = 0;   // pread
+  int64_t writes = 0;  // pwrite
+  int64_t sizes = 0;   // fstat: size probes and seeks from the end
+  int64_t locks = 0;   // byte-range lock and unlock requests
+  int64_t others = 0;  // open, flock, ftruncate, close
+
+  int64_t Total() const { return reads + writes + sizes + locks + others; }
+};
+PlatformCallCounts& ThreadPlatformCalls();
 
 // A regular file exists at `path` (directories do not count).
 bool FileExists(const std::string& path);

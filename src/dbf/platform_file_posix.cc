@@ -21,6 +21,12 @@ namespace {
 // The highest position and size a signed 32-bit offset can express.
 constexpr int64_t kMaxPosition = 2147483647;
 
+// The most one read(2) or write(2) call transfers on Linux; a shorter
+// answer for a larger request says nothing about the end of the file.
+constexpr int64_t kLargestTransfer = 0x7ffff000;
+
+thread_local PlatformCallCounts call_counts;
+
 // O_NONBLOCK keeps an open of a FIFO or device named by mistake from hanging
 // until a writer appears; such files are then refused as not regular. On a
 // regular file the flag has no effect on reads and writes.
@@ -29,6 +35,7 @@ constexpr int kOpenFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 int OpenRetrying(const char* path, int flags, mode_t mode) {
   int fd;
   do {
+    ++call_counts.others;
     fd = ::open(path, flags, mode);
   } while (fd < 0 && errno == EINTR);
   return fd;
@@ -37,6 +44,7 @@ int OpenRetrying(const char* path, int flags, mode_t mode) {
 int FlockRetrying(int fd, int operation) {
   int rc;
   do {
+    ++call_counts.others;
     rc = ::flock(fd, operation);
   } while (rc != 0 && errno == EINTR);
   return rc;
@@ -45,6 +53,7 @@ int FlockRetrying(int fd, int operation) {
 // 0 when `fd` is a regular file, else the error number to report.
 int CheckRegular(int fd) {
   struct stat st;
+  ++call_counts.others;
   if (::fstat(fd, &st) != 0) return errno;
   if (S_ISDIR(st.st_mode)) return EISDIR;
   if (!S_ISREG(st.st_mode)) return EINVAL;
@@ -52,6 +61,8 @@ int CheckRegular(int fd) {
 }
 
 }  // namespace
+
+PlatformCallCounts& ThreadPlatformCalls() { return call_counts; }
 
 PlatformFile::~PlatformFile() { Close(); }
 
@@ -111,6 +122,7 @@ bool PlatformFile::Create(const std::string& path) {
   if (error == 0) {
     int rc;
     do {
+      ++call_counts.others;
       rc = ::ftruncate(fd, 0);
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) error = errno;
@@ -130,6 +142,7 @@ void PlatformFile::Close() {
   // On Linux the descriptor is gone even when close reports EINTR, so it is
   // never retried. The last close of the description drops its OFD locks
   // and its flock.
+  ++call_counts.others;
   ::close(fd_);
   fd_ = -1;
   writable_ = false;
@@ -144,7 +157,9 @@ int32_t PlatformFile::Read(void* buffer, int32_t count) {
   auto* bytes = static_cast<uint8_t*>(buffer);
   int64_t done = 0;
   while (done < wanted) {
-    const ssize_t n = ::pread(fd_, bytes + done, static_cast<size_t>(wanted - done),
+    const int64_t asked = wanted - done;
+    ++call_counts.reads;
+    const ssize_t n = ::pread(fd_, bytes + done, static_cast<size_t>(asked),
                               static_cast<off_t>(position_ + done));
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -152,8 +167,10 @@ int32_t PlatformFile::Read(void* buffer, int32_t count) {
       if (done == 0) return -1;
       break;
     }
-    if (n == 0) break;
     done += n;
+    // Only regular files are opened, and those answer short only at their
+    // end (or at the per-call cap): asking again would just answer 0.
+    if (n < asked && n < kLargestTransfer) break;
   }
   position_ += done;
   return static_cast<int32_t>(done);
@@ -166,6 +183,7 @@ int32_t PlatformFile::Write(const void* buffer, int32_t count) {
   const auto* bytes = static_cast<const uint8_t*>(buffer);
   int64_t done = 0;
   while (done < count) {
+    ++call_counts.writes;
     const ssize_t n = ::pwrite(fd_, bytes + done, static_cast<size_t>(count - done),
                                static_cast<off_t>(position_ + done));
     if (n < 0 && errno == EINTR) continue;
@@ -193,6 +211,7 @@ int32_t PlatformFile::Seek(int32_t offset, int origin) {
       break;
     case kSeekFromEnd: {
       struct stat st;
+      ++call_counts.sizes;
       if (::fstat(fd_, &st) != 0) return FailWithMinusOne(errno);
       base = st.st_size;
       break;
@@ -210,6 +229,7 @@ int32_t PlatformFile::Seek(int32_t offset, int origin) {
 int32_t PlatformFile::GetSize() {
   if (fd_ < 0) return FailWithMinusOne(EBADF);
   struct stat st;
+  ++call_counts.sizes;
   if (::fstat(fd_, &st) != 0) return FailWithMinusOne(errno);
   if (st.st_size > kMaxPosition) return FailWithMinusOne(EOVERFLOW);
   return static_cast<int32_t>(st.st_size);
@@ -219,6 +239,7 @@ bool PlatformFile::Truncate() {
   if (fd_ < 0) return Fail(EBADF);
   int rc;
   do {
+    ++call_counts.others;
     rc = ::ftruncate(fd_, static_cast<off_t>(position_));
   } while (rc != 0 && errno == EINTR);
   return rc == 0 || Fail(errno);
@@ -244,7 +265,7 @@ bool PlatformFile::LockBytes(uint32_t offset, uint32_t length) {
   request.l_start = static_cast<off_t>(start);
   request.l_len = static_cast<off_t>(length);
   request.l_pid = 0;  // required for OFD locks
-  while (::fcntl(fd_, F_OFD_SETLK, &request) != 0) {
+  while (++call_counts.locks, ::fcntl(fd_, F_OFD_SETLK, &request) != 0) {
     if (errno != EINTR) return Fail(errno);
   }
   held_.emplace(start, end);
@@ -263,7 +284,7 @@ bool PlatformFile::UnlockBytes(uint32_t offset, uint32_t length) {
   request.l_start = static_cast<off_t>(start);
   request.l_len = static_cast<off_t>(length);
   request.l_pid = 0;
-  while (::fcntl(fd_, F_OFD_SETLK, &request) != 0) {
+  while (++call_counts.locks, ::fcntl(fd_, F_OFD_SETLK, &request) != 0) {
     if (errno != EINTR) return Fail(errno);
   }
   held_.erase(held);

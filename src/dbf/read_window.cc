@@ -43,6 +43,15 @@ void ReadWindow::Empty() {
   AtBof = AtEof = true;
 }
 
+void ReadWindow::PlaceRecord(int32_t recno, const uint8_t* record) {
+  std::memcpy(SlotData(0), record, static_cast<size_t>(record_size_));
+  rec_nos_[0] = recno;
+  BufferFilled = 1;
+  BufferBackward = false;
+  CurrentSlot = 0;
+  AtBof = AtEof = false;
+}
+
 int32_t ReadWindow::ReadRecords(int32_t first_recno, int32_t count, int32_t slot) {
   if (count <= 0 || first_recno < 1) return 0;
   const int32_t position = file_.RecordPosition(first_recno);

@@ -130,6 +130,8 @@ void TQxSmartDBF::InternalOpen() {
 
   file_.ReadHeader();
   record_size_ = file_.RecordLength();
+  held_count_ = HoldsFileAlone() ? file_.RecordCount() : -1;
+  header_pending_ = false;
   window_.Allocate(this, buffer_size_, record_size_);
   CreateDefaultFields();
   RefreshCodec();
@@ -138,6 +140,9 @@ void TQxSmartDBF::InternalOpen() {
   filter_buffer_ = TrackedBuffer(this, "TQxSmartDBF", RecBufSize());
   key_buffer_ = TrackedBuffer(this, "TQxSmartDBF", RecBufSize());
   crypt_buffer_ = TrackedBuffer(this, "TQxSmartDBF", RecBufSize());
+  // Fixed while the table is open: built once, copied for every new record.
+  blank_image_ = TrackedBuffer(this, "TQxSmartDBF", record_size_);
+  BlankRecordImage(blank_image_.data(), record_size_, file_.FieldDefs(), Codec());
   if (Filtered()) compiled_filter_ = CompileFilter(Filter(), filter_options_);
   window_.AtBof = true;
 }
@@ -173,26 +178,34 @@ void TQxSmartDBF::FreeOpenState() {
   filter_buffer_.Reset();
   key_buffer_.Reset();
   crypt_buffer_.Reset();
+  blank_image_.Reset();
   sync_record_ = nullptr;
 }
 
 void TQxSmartDBF::InternalClose() {
   FreeOpenState();
   TProxyStream& proxy = file_.Proxy();
-  if (!proxy.IsOpen()) {
-    date_pending_ = false;
-    return;
-  }
+  struct Forget {
+    TQxSmartDBF& table;
+    ~Forget() {
+      table.date_pending_ = table.header_pending_ = false;
+      table.held_count_ = -1;
+    }
+  } forget{*this};
+  if (!proxy.IsOpen()) return;
   if (access_mode_.OpenReadWrite()) {
     try {
       FinishWrites();
     } catch (...) {
-      date_pending_ = false;
       proxy.Close();
       throw;
     }
   }
   proxy.Close();
+}
+
+void TQxSmartDBF::Flush() {
+  if (Active() && file_.Proxy().IsOpen() && access_mode_.OpenReadWrite()) FinishWrites();
 }
 
 bool TQxSmartDBF::IsCursorOpen() const { return const_cast<DbfFile&>(file_).Proxy().IsOpen(); }
@@ -220,7 +233,10 @@ int32_t TQxSmartDBF::RecNoOf(const uint8_t* buffer) const {
 
 void TQxSmartDBF::InternalInitRecord(uint8_t* buffer) {
   std::memset(buffer, ' ', static_cast<size_t>(RecBufSize()));
-  BlankRecordImage(buffer, record_size_, file_.FieldDefs(), Codec());
+  if (blank_image_.data() != nullptr)
+    std::memcpy(buffer, blank_image_.data(), static_cast<size_t>(record_size_));
+  else
+    BlankRecordImage(buffer, record_size_, file_.FieldDefs(), Codec());
   const int32_t zero = 0;
   std::memcpy(buffer + record_size_ + kTrailerRecNo, &zero, 4);
   buffer[record_size_ + kTrailerStatus] = kStatusBlank;

@@ -137,6 +137,13 @@ class TQxSmartDBF : public TDataSet {
   // InternalPost: Can not lock DBF record." when the lock is refused.
   virtual void MarkDeleted(bool flag);
 
+  // Writes now what the close would write: on a table held exclusively the
+  // header's record count and date of last update and the end-of-file
+  // marker, which its appends keep back until then; on a shared table the
+  // date after edits, under the header lock. Nothing on a table not open
+  // for reading and writing. Raises EQxDBFIoError when a write fails.
+  void Flush();
+
   // Cuts the table back to its first `count` records, to take back appends
   // that must not stay (a batch that failed part-way): the file ends after
   // record `count` with the 0x1A marker (unless the file ends with one
@@ -162,6 +169,7 @@ class TQxSmartDBF : public TDataSet {
   bool GetFieldData(TField& field, void* buffer) override;
   void SetFieldData(TField& field, const void* buffer) override;
   std::string Translate(std::string text, bool to_oem) override;
+  bool TranslatesText() const override { return file_.OEM(); }
   bool BookmarkValid(const TBookmark& bookmark) override;
   int CompareBookmarks(const TBookmark& a, const TBookmark& b) override;
 
@@ -242,9 +250,23 @@ class TQxSmartDBF : public TDataSet {
   bool ReadProbe(int32_t recno);
   // IsRecordAccepted for the probe buffer.
   bool ProbeAccepted();
-  // Attempts `attempt` up to WaitBusyRes times, a millisecond apart.
-  bool AttemptLoop(const std::function<bool()>& attempt) const;
+  // Attempts `attempt` (a callable answering bool) up to WaitBusyRes
+  // times, a millisecond apart. Defined beside the lock operations, its
+  // only callers.
+  template <typename Attempt>
+  bool AttemptLoop(const Attempt& attempt) const;
+  // Opened exclusively for writing: nobody else reads the header or
+  // appends until the close, so the record count lives in memory.
+  bool HoldsFileAlone() const;
+  // The header lock, re-reading the header image when `reread`.
+  bool TakeHeaderLock(bool reread);
   void WriteRecord(int32_t recno, const uint8_t* record);
+  // Writes record `recno` and the 0x1A byte after it with one call.
+  void WriteRecordAndMarker(int32_t recno, const uint8_t* record);
+  // Puts the cursor on record `recno`, whose bytes `record` were just
+  // written, from the window when it holds the record, else from `record`;
+  // only a record the filters refuse makes it search and read.
+  void ShowWrittenRecord(int32_t recno, const uint8_t* record);
   // Reads record `recno` from the file into `record`; raises on failure.
   void ReadRecordImage(int32_t recno, uint8_t* record);
   // Writes the deletion flag byte of record `recno` alone.
@@ -287,10 +309,15 @@ class TQxSmartDBF : public TDataSet {
   TrackedBuffer blank_buffer_;   // blank record of end-of-data results and SetRecNo probes
   TrackedBuffer filter_buffer_;  // fetch target while filters are evaluated
   TrackedBuffer key_buffer_;     // the set-key state's buffer
-  TrackedBuffer crypt_buffer_;   // encryption scratch of writes
+  TrackedBuffer crypt_buffer_;   // scratch of writes: a record with the end marker after it
+  TrackedBuffer blank_image_;    // the record image a new record starts from
   uint8_t* sync_record_ = nullptr;  // temporary active record of SyncToAcceptable
   bool filling_auto_inc_ = false;   // the append writes "+" fields
   bool date_pending_ = false;       // records written since the header's date was set
+  // The record count of a table held alone (-1 otherwise), and whether the
+  // file's header count, date and end marker lag behind it.
+  int32_t held_count_ = -1;
+  bool header_pending_ = false;
   std::vector<uint8_t> edit_start_; // record image when the edit began
   CodecContext codec_;              // field codec settings of the open table
 };

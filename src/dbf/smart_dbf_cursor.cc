@@ -29,7 +29,9 @@ int TQxSmartDBF::GetRecNo() {
   return buffer == nullptr ? -1 : RecNoOf(buffer);
 }
 
-int TQxSmartDBF::GetRecordCount() { return file_.RecordCount(); }
+int TQxSmartDBF::GetRecordCount() {
+  return held_count_ >= 0 ? held_count_ : file_.RecordCount();
+}
 
 void TQxSmartDBF::CopySlot(uint8_t* buffer) {
   const int32_t slot = window_.CurrentSlot;

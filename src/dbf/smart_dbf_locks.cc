@@ -17,7 +17,15 @@ bool TQxSmartDBF::NoLockMode() const {
   return (access_mode_.LastAccessMode() & 0x30) != 0;
 }
 
-bool TQxSmartDBF::AttemptLoop(const std::function<bool()>& attempt) const {
+bool TQxSmartDBF::HoldsFileAlone() const {
+  // Exclusive opens hold the whole-file share lock alone; a deny-write open
+  // shares it with other programs' opens, so their appends stay possible.
+  const uint32_t packed = access_mode_.LastAccessMode();
+  return NoLockMode() && IsExclusiveShare(packed) && AccessOf(packed) != 0;
+}
+
+template <typename Attempt>
+bool TQxSmartDBF::AttemptLoop(const Attempt& attempt) const {
   for (int32_t count = 1;; ++count) {
     if (attempt()) return true;
     BusyWait(false, 0.001);
@@ -62,7 +70,9 @@ bool TQxSmartDBF::UnlockAllRecords() {
   return true;
 }
 
-bool TQxSmartDBF::LockHeader() {
+bool TQxSmartDBF::LockHeader() { return TakeHeaderLock(true); }
+
+bool TQxSmartDBF::TakeHeaderLock(bool reread) {
   std::lock_guard<std::mutex> guard(lock_header_mutex_);
   const bool no_lock = NoLockMode() || (lock_protocol_ == lpFoxLock && file_locked_);
   const LockRange range = HeaderLockRange(lock_protocol_);
@@ -74,7 +84,7 @@ bool TQxSmartDBF::LockHeader() {
     header_locked_ = false;
     return false;
   }
-  file_.ReReadHeader();
+  if (reread) file_.ReReadHeader();
   header_locked_ = true;
   return true;
 }

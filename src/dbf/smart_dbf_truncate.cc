@@ -32,6 +32,8 @@ void TQxSmartDBF::TruncateRecords(int32_t count) {
   // A 0x1A unless the file ends with one already (an empty table's header
   // carries its own); the header lock covers it.
   file_.EnsureEndOfFileMarker();
+  if (held_count_ >= 0) held_count_ = count;
+  header_pending_ = false;
   // The read window may still hold records that are gone.
   window_.Empty();
   First();

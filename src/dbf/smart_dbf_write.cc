@@ -6,9 +6,16 @@
 // An append takes the header lock first and computes the new record's
 // number from the file size under it: two programs that both follow the
 // layout can never append at the same position. The record and the
-// end-of-file byte after it are written before the header's count and date
-// are raised; all of it under the header lock, so no byte lands on a record
-// another program appends.
+// end-of-file byte after it go out in one write before the header's count
+// and date are raised; all of it under the header lock, so no byte lands on
+// a record another program appends. Only the date and count bytes of the
+// header are written, so nothing else in it needs reading first.
+//
+// A table opened exclusively keeps its record count in memory: an append
+// is the one write of its record, and the header's count and date and the
+// end marker are written at the close (or Flush). A crash in between leaves
+// a header count below the records in the file and no marker; the count is
+// taken from the file size everywhere, so the records are all there.
 //
 // An edit reads nothing and locks nothing until it is posted. The post
 // locks the record, reads it again and lays over it only the fields the
@@ -74,6 +81,23 @@ void TQxSmartDBF::WriteRecord(int32_t recno, const uint8_t* record) {
   }
 }
 
+void TQxSmartDBF::WriteRecordAndMarker(int32_t recno, const uint8_t* record) {
+  uint8_t* bytes = crypt_buffer_.data();
+  std::memcpy(bytes, record, static_cast<size_t>(record_size_));
+  bytes[record_size_] = kEndOfFileMarker;
+  TProxyStream& proxy = file_.Proxy();
+  const int32_t position = file_.RecordPosition(recno);
+  if (position < 0 || proxy.Seek(position, 0) != position ||
+      proxy.Write(bytes, record_size_ + 1) != record_size_ + 1) {
+    RaiseWriteError();
+  }
+}
+
+void TQxSmartDBF::ShowWrittenRecord(int32_t recno, const uint8_t* record) {
+  if (!window_.SelectBufferSlot(recno)) window_.PlaceRecord(recno, record);
+  if (!CurrentSlotAccepted()) SyncToAcceptable(recno);
+}
+
 void TQxSmartDBF::ReadRecordImage(int32_t recno, uint8_t* record) {
   const int32_t n = window_.ReadOne(recno, record);
   if (n < 0) RaiseWriteError();
@@ -121,7 +145,7 @@ void TQxSmartDBF::PostEdit() {
   std::memcpy(active, merged.data(), merged.size());
   const int32_t slot = window_.FindBufferSlot(recno);
   if (slot >= 0) std::memcpy(window_.SlotData(slot), merged.data(), merged.size());
-  if (!fast_post_record_) SyncToAcceptable(recno);
+  if (!fast_post_record_) ShowWrittenRecord(recno, merged.data());
 }
 
 void TQxSmartDBF::FillAutoIncrements(uint8_t* buffer) {
@@ -150,26 +174,35 @@ void TQxSmartDBF::FillAutoIncrements(uint8_t* buffer) {
 
 void TQxSmartDBF::InternalAddRecord(uint8_t* buffer, bool append) {
   (void)append;  // a record is always added at the end
-  if (!LockHeader()) throw EQxDBFError("TQxSmartDBF.InternalAddRecord: Can not lock DBF header.");
+  // The header image is not read: only its date and count are written, and
+  // the count comes from the file size (or from memory when the table is
+  // held alone).
+  if (!TakeHeaderLock(false))
+    throw EQxDBFError("TQxSmartDBF.InternalAddRecord: Can not lock DBF header.");
   HeaderScope header(*this);
   if (file_.FieldDefs().AutoIncMark()) FillAutoIncrements(buffer);
-  const int32_t count = file_.RecordCount();
+  const int32_t count = held_count_ >= 0 ? held_count_ : file_.RecordCount();
   const int32_t recno = count + 1;
   if (!LockRecord(recno)) throw EQxDBFError("TQxSmartDBF.InternalAddRecord: Can not lock DBF record.");
   RecordWriteScope scope(*this, file_.Proxy(), recno);
   std::memcpy(buffer + record_size_, &recno, 4);
-  // Over the trailing 0x1A byte, if any, and a new one after the record,
-  // still under the header lock.
-  WriteRecord(recno, buffer);
-  if (file_.Proxy().Write(&kEndOfFileMarker, 1) != 1) RaiseWriteError();
-  file_.Header().SetRecordCount(static_cast<uint32_t>(recno));
-  file_.Header().SetDateToday();
-  if (!file_.WriteHeader()) RaiseWriteError();
-  date_pending_ = false;
+  if (held_count_ >= 0) {
+    // Over the trailing 0x1A byte or a partial record, if any; the count,
+    // date and marker wait for the close.
+    WriteRecord(recno, buffer);
+    held_count_ = recno;
+    file_.Header().SetRecordCount(static_cast<uint32_t>(recno));
+    header_pending_ = true;
+  } else {
+    WriteRecordAndMarker(recno, buffer);
+    file_.Header().SetRecordCount(static_cast<uint32_t>(recno));
+    file_.Header().SetDateToday();
+    if (!file_.WriteDateAndCount()) RaiseWriteError();
+    date_pending_ = false;
+  }
   if (!fast_post_record_) {
-    window_.GoToRecord(recno);
-    // The window was read just now and centred on the new record; only a
-    // record the filters refuse needs the search for an acceptable one.
+    // Whatever the window held as record `recno` is older than these bytes.
+    window_.PlaceRecord(recno, buffer);
     if (!CurrentSlotAccepted()) SyncToAcceptable(recno);
   }
 }
@@ -179,12 +212,14 @@ void TQxSmartDBF::InternalDelete() { MarkDeleted(true); }
 void TQxSmartDBF::FinishWrites() {
   if (NoLockMode()) {
     // Nobody else writes the file: the marker needs no lock, and the date
-    // goes with the header image already read.
-    if (date_pending_) {
+    // (with the count an exclusive table kept in memory) goes with the
+    // header image already read.
+    if (date_pending_ || header_pending_) {
+      if (held_count_ >= 0) file_.Header().SetRecordCount(static_cast<uint32_t>(held_count_));
       file_.Header().SetDateToday();
       if (!file_.WriteHeader()) RaiseWriteError();
     }
-    date_pending_ = false;
+    date_pending_ = header_pending_ = false;
     file_.EnsureEndOfFileMarker();
     return;
   }

@@ -147,7 +147,10 @@ TEST_F(ProxyFileTest, ReadStopsAtTheEndAndGetSizeKeepsThePosition) {
   ASSERT_EQ(proxy.Seek(6, 0), 6);
   EXPECT_EQ(proxy.GetSize(), 10);
   char buffer[8] = {};
+  // A short read is the end of the file: one call, not asked again.
+  const int64_t reads = ThreadPlatformCalls().reads;
   EXPECT_EQ(proxy.Read(buffer, 8), 4);
+  EXPECT_EQ(ThreadPlatformCalls().reads, reads + 1);
   EXPECT_EQ(std::string(buffer, 4), "6789");
   EXPECT_EQ(proxy.Read(buffer, 8), 0);
   EXPECT_EQ(proxy.Read(buffer, -1), -1);

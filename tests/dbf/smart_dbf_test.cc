@@ -136,6 +136,30 @@ TEST(SmartDbfTest, BufferSizeAgainstRecordLength) {
   }
 }
 
+TEST(SmartDbfTest, TextIsStoredInTheTablesCodePage) {
+  // "AÇÃO" in Windows-1252; an OEM table keeps it in code page 850.
+  const std::string ansi = "A\xC7\xC3O";
+  for (const bool oem : {false, true}) {
+    SCOPED_TRACE(oem);
+    TempDir dir;
+    const std::string path = Legacy(dir);
+    TQxDBFNTX table;
+    table.SetDBFFileName(path);
+    table.SetOEM(oem);
+    table.AccessMode().SetAccessMode(66);
+    table.Open();
+    table.Edit();
+    table.FieldByName("CODIGO").SetAsString(ansi + "-LONGER-THAN-THE-FIELD");
+    table.Post();
+    EXPECT_EQ(table.FieldByName("CODIGO").AsString(), ansi + "-L");
+    table.Close();
+    const auto bytes = ReadAll(path);
+    const size_t field = bytes.size() - 1 - 2 * 26 + 1;  // record 1, after its flag
+    EXPECT_EQ(std::string(bytes.begin() + field, bytes.begin() + field + 6),
+              oem ? std::string("A\x80\xC7O-L") : ansi + "-L");
+  }
+}
+
 TEST(SmartDbfTest, CloseAddsTheEndMarkerOnlyWhenHeldExclusively) {
   // A shared close holds no lock that would cover the byte after the last
   // record: another program may be appending there.

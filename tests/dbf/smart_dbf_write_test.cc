@@ -10,6 +10,7 @@
 #include "dbf/errors.h"
 #include "dbf/smart_dbf.h"
 #include "dbf/table_creator.h"
+#include "sales_table.h"
 #include "test_util.h"
 
 namespace qxdbf {
@@ -18,61 +19,20 @@ namespace {
 using qxdbf_test::ChildProcess;
 using qxdbf_test::ChildProgram;
 using qxdbf_test::CliProgram;
+using qxdbf_test::HeaderDateIsToday;
+using qxdbf_test::kSalesHeader;
+using qxdbf_test::kSalesRecord;
+using qxdbf_test::MakeSales;
+using qxdbf_test::OpenShared;
 using qxdbf_test::ReadAll;
 using qxdbf_test::RunProgram;
+using qxdbf_test::StoredCount;
 using qxdbf_test::TempDir;
-
-// The table the concurrent writers share: WRITER N(3), SEQ N(8), TEXT C(30).
-std::string MakeSales(const TempDir& dir, int records = 0) {
-  const std::string path = dir.File("kq000009.dat");
-  TQxDBFFieldDefs defs;
-  defs.Add("WRITER", 'N', 3);
-  defs.Add("SEQ", 'N', 8);
-  defs.Add("TEXT", 'C', 30);
-  TProxyStream proxy;
-  proxy.SetFileName(path);
-  TTableFlag flags;
-  CreateTableFile(proxy, defs, xBaseIII, flags, false);
-  if (records > 0) {
-    TQxDBFNTX t;
-    t.SetDBFFileName(path);
-    t.AccessMode().SetAccessMode(18);
-    t.Open();
-    for (int i = 1; i <= records; ++i) {
-      t.Append();
-      t.FieldByName("SEQ").SetAsInteger(i);
-      t.Post();
-    }
-    t.Close();
-  }
-  return path;
-}
-
-std::unique_ptr<TQxDBFNTX> OpenShared(const std::string& path, int32_t attempts = 3000) {
-  auto t = std::make_unique<TQxDBFNTX>();
-  t->SetDBFFileName(path);
-  t->AccessMode().SetAccessMode(66);
-  t->SetWaitBusyRes(attempts);
-  t->Open();
-  return t;
-}
 
 // Whether another process may lock the byte range now.
 bool ChildCanLock(const std::string& path, uint32_t offset, uint32_t length = 1) {
   return RunProgram({ChildProgram("lock_child"), "lock", path, std::to_string(offset),
                      std::to_string(length)}) == 0;
-}
-
-uint32_t StoredCount(const std::string& path) {
-  const auto bytes = ReadAll(path);
-  return bytes[4] | (bytes[5] << 8) | (bytes[6] << 16) | (static_cast<uint32_t>(bytes[7]) << 24);
-}
-
-bool HeaderDateIsToday(const std::string& path) {
-  TableHeader today;
-  today.SetDateToday();
-  const auto bytes = ReadAll(path);
-  return bytes.size() >= 4 && std::equal(bytes.begin() + 1, bytes.begin() + 4, today.data() + 1);
 }
 
 TEST(LockProtocolTest, Positions) {
@@ -344,11 +304,6 @@ TEST(ConcurrencyTest, FourWritersAppendTenThousandRecords) {
     for (int i = 0; i < 2500; ++i) EXPECT_EQ(seqs[static_cast<size_t>(i)], i + 1);
   }
 }
-
-// Record layout of the sales table: flag, WRITER at 1, SEQ at 4, TEXT at
-// 12; 42 bytes a record after a 98-byte header.
-constexpr size_t kSalesHeader = 32 + 3 * 32 + 2;
-constexpr size_t kSalesRecord = 42;
 
 TEST(SharedWriteTest, LegacyAppendsKeepTheirFlagsWhileOthersOpenAndClose) {
   // With and without the writer's own end marker: a close that wrote one

@@ -1,5 +1,6 @@
 #include "test_util.h"
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -156,6 +157,11 @@ int ChildProcess::Wait() {
     pid_ = -1;
   }
   return status_;
+}
+
+void ChildProcess::Kill() {
+  if (pid_ > 0) kill(pid_, SIGKILL);
+  Wait();
 }
 
 std::string CliProgram() { return QXDBF_CLI_PATH; }

@@ -79,6 +79,8 @@ class ChildProcess {
   std::string ReadLine();
   // Waits for it and answers its exit status (-1 when it did not exit).
   int Wait();
+  // Ends it at once (SIGKILL), as a crash or a power cut would, and waits.
+  void Kill();
 
  private:
   int pid_ = -1;
