@@ -8,7 +8,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "app/data_set_provider.h"
 #include "app/ib_database.h"
@@ -20,19 +23,37 @@
 
 namespace veltrix_test {
 
+// A new folder for the embedded engine's lock files, removed when the test
+// process ends. A process killed inside the engine can leave the shared
+// memory of its lock folder held, and every other client of that folder
+// then waits for ever: so no two test processes share one.
+inline std::string NewLockFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/veltrix-fb-lock-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) return "/tmp";
+  static std::vector<std::string>* made = [] {
+    auto* list = new std::vector<std::string>;
+    std::atexit([] {
+      std::error_code ignored;
+      for (const std::string& dir : *made) std::filesystem::remove_all(dir, ignored);
+    });
+    return list;
+  }();
+  made->push_back(pattern);
+  return pattern;
+}
+
 // The embedded engine keeps its lock files in /tmp/firebird unless
 // FIREBIRD_LOCK names another folder; when another user created that folder
 // the engine cannot open anything. Every test database is private to its
-// test, so a lock folder of this user's own is safe here. (The bridge itself
-// must share the lock folder of every other program that opens its database
-// the embedded way, so it never sets this.) Must run before the first
-// attachment of the process.
+// test, so a lock folder of the test process's own is safe here; the
+// programs it starts inherit it, so that they and the test can use one
+// database at the same time. (The bridge itself must share the lock folder
+// of every other program that opens its database the embedded way, so it
+// never sets this.) Must run before the first attachment of the process.
 inline void UsePrivateLockFolder() {
   if (std::getenv("FIREBIRD_LOCK") != nullptr) return;
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/veltrix-fb-lock-" + std::to_string(getuid());
-  mkdir(dir.c_str(), 0700);
-  setenv("FIREBIRD_LOCK", dir.c_str(), 1);
+  setenv("FIREBIRD_LOCK", NewLockFolder().c_str(), 1);
 }
 
 struct PosTestDatabase {

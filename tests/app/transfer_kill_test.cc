@@ -51,9 +51,12 @@ void SeedShop(SalesFixture& f) {
   f.SaleItem(3, 44, "1", "2", "2");
 }
 
-// Runs the bridge as its own process; its exit status, -1 when killed.
+// Runs the bridge as its own process; its exit status, -1 when killed. Each
+// run gets a lock folder of its own: a process killed inside the database
+// engine can leave its folder's shared memory held, which would hang the
+// next run (the database is used by one process at a time here).
 int RunBridge(const SalesFixture& f, const Trial& t, int ticks) {
-  std::vector<std::string> argv = {"/usr/bin/env"};
+  std::vector<std::string> argv = {"/usr/bin/env", "FIREBIRD_LOCK=" + veltrix_test::NewLockFolder()};
   if (!t.kill_at.empty()) argv.push_back("VELTRIX_KILL_AT=" + t.kill_at);
   argv.insert(argv.end(), {TRANSFER_DRIVER_PATH, f.data_dir, f.pos.path, std::to_string(ticks)});
   if (t.kill_after > 0) argv.push_back(std::to_string(t.kill_after));
