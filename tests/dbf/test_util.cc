@@ -166,4 +166,14 @@ void ChildProcess::Kill() {
 
 std::string CliProgram() { return QXDBF_CLI_PATH; }
 
+std::vector<std::string> CliOutput(const std::vector<std::string>& args, int& status) {
+  std::vector<std::string> argv = {CliProgram()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  ChildProcess child(argv);
+  std::vector<std::string> lines;
+  for (std::string line = child.ReadLine(); !line.empty(); line = child.ReadLine()) lines.push_back(line);
+  status = child.Wait();
+  return lines;
+}
+
 }  // namespace qxdbf_test

@@ -90,5 +90,8 @@ class ChildProcess {
 
 // Path of the qxdbf tool.
 std::string CliProgram();
+// Runs qxdbf with `args`, waits for it and answers its standard output
+// line by line; `status` gets its exit status.
+std::vector<std::string> CliOutput(const std::vector<std::string>& args, int& status);
 
 }  // namespace qxdbf_test

@@ -10,16 +10,9 @@
 
 namespace {
 
-using qxdbf_test::ChildProcess;
-
+// qxdbf's standard output, line by line.
 std::vector<std::string> Output(const std::vector<std::string>& args, int& status) {
-  std::vector<std::string> argv = {qxdbf_test::CliProgram()};
-  argv.insert(argv.end(), args.begin(), args.end());
-  ChildProcess child(argv);
-  std::vector<std::string> lines;
-  for (std::string line = child.ReadLine(); !line.empty(); line = child.ReadLine()) lines.push_back(line);
-  status = child.Wait();
-  return lines;
+  return qxdbf_test::CliOutput(args, status);
 }
 
 TEST(QxdbfEval, KeysEqualTheStoredKeysOfAnotherProgramsIndexes) {
