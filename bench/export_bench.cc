@@ -23,12 +23,14 @@
 #include "app/pos_settings.h"
 #include "app/sql_script.h"
 #include "bench_util.h"
+#include "pos_connection.h"
 #include "quiet_ui.h"
 #include "dbf/smart_dbf.h"
 
 namespace {
 
 using qxdbf_bench::NowSeconds;
+using qxdbf_bench::Connection;
 using qxdbf_bench::QuietUi;
 
 constexpr int kDefaultProducts = 20000;
@@ -57,17 +59,6 @@ void FillCatalogue(const std::string& directory, int products) {
   table.Close();
 }
 
-struct Connection {
-  explicit Connection(const std::string& path) {
-    veltrix::ApplyPosSettings(database, transaction);
-    database.SetDatabaseName(path);
-    query.SetDatabase(&database);
-    query.SetTransaction(&transaction);
-  }
-  veltrix::TIBDatabase database;
-  veltrix::TIBTransaction transaction;
-  veltrix::TIBQuery query;
-};
 
 // The rows exactly as the export wrote them.
 veltrix::TRowSet ExportedRows(const std::string& path) {

@@ -26,12 +26,14 @@
 #include "app/pos_settings.h"
 #include "app/sql_script.h"
 #include "bench_util.h"
+#include "pos_connection.h"
 #include "quiet_ui.h"
 #include "dbf/smart_dbf.h"
 
 namespace {
 
 using qxdbf_bench::NowSeconds;
+using qxdbf_bench::Connection;
 using qxdbf_bench::QuietUi;
 
 constexpr int kDefaultProducts = 5000;
@@ -61,22 +63,6 @@ void FillLegacy(const std::string& directory, int products) {
   }
   table.Close();
 }
-
-struct Connection {
-  explicit Connection(const std::string& path) {
-    veltrix::ApplyPosSettings(database, transaction);
-    database.SetDatabaseName(path);
-    query.SetDatabase(&database);
-    query.SetTransaction(&transaction);
-  }
-  void Exec(const std::string& sql) {
-    query.SetSQL(sql);
-    query.ExecSQL();
-  }
-  veltrix::TIBDatabase database;
-  veltrix::TIBTransaction transaction;
-  veltrix::TIBQuery query;
-};
 
 void SeedSales(const std::string& path, int first_nota, int products) {
   Connection pos(path);
