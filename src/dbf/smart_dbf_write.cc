@@ -135,6 +135,10 @@ void TQxSmartDBF::PostEdit() {
   RecordWriteScope scope(*this, file_.Proxy(), recno);
   std::vector<uint8_t> merged(static_cast<size_t>(record_size_));
   ReadRecordImage(recno, merged.data());
+  // The keys to move are those of the record as it is in the file now,
+  // whoever changed it since the edit began.
+  std::vector<uint8_t> before;
+  if (KeepsKeys()) before = merged;
   if (edit_start_.size() == static_cast<size_t>(record_size_))
     MergeEditedFields(file_.FieldDefs(), record_size_, edit_start_.data(), active, merged.data());
   else
@@ -145,7 +149,8 @@ void TQxSmartDBF::PostEdit() {
   std::memcpy(active, merged.data(), merged.size());
   const int32_t slot = window_.FindBufferSlot(recno);
   if (slot >= 0) std::memcpy(window_.SlotData(slot), merged.data(), merged.size());
-  if (!fast_post_record_) ShowWrittenRecord(recno, merged.data());
+  const int32_t target = before.empty() ? recno : KeysPosted(before.data(), merged.data(), recno);
+  if (!fast_post_record_) ShowPlacedRecord(recno, target, merged.data());
 }
 
 void TQxSmartDBF::FillAutoIncrements(uint8_t* buffer) {
@@ -200,7 +205,12 @@ void TQxSmartDBF::InternalAddRecord(uint8_t* buffer, bool append) {
     if (!file_.WriteDateAndCount()) RaiseWriteError();
     date_pending_ = false;
   }
+  const int32_t target = KeysAppended(buffer, recno);
   if (!fast_post_record_) {
+    if (target != recno) {
+      ShowPlacedRecord(recno, target, buffer);
+      return;
+    }
     // Whatever the window held as record `recno` is older than these bytes.
     window_.PlaceRecord(recno, buffer);
     if (!CurrentSlotAccepted()) SyncToAcceptable(recno);
