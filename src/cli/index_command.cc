@@ -13,7 +13,7 @@ namespace qxdbf_cli {
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: qxdbf index info FILE.ntx\n");
+  std::fprintf(stderr, "usage: qxdbf index info FILE.ntx | index verify TABLE FILE.ntx...\n");
   return 2;
 }
 
@@ -22,6 +22,7 @@ const char* YesNo(bool value) { return value ? "yes" : "no"; }
 }  // namespace
 
 int IndexCommand(const std::vector<std::string>& args) {
+  if (!args.empty() && args[0] == "verify") return IndexVerifyCommand({args.begin() + 1, args.end()});
   if (args.size() != 2 || args[0] != "info") return Usage();
   const std::string& path = args[1];
   std::ifstream file(path, std::ios::binary);

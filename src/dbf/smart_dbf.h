@@ -127,6 +127,11 @@ class TQxSmartDBF : public TDataSet {
   // current record is re-read under the lock.
   bool FLock();
   bool UnLock();
+  // The locks of the indexes the table keeps current, taken before a
+  // record write and released once its keys are in place; true at once
+  // without indexes.
+  virtual bool LockKeys() { return true; }
+  virtual void UnlockKeys() noexcept {}
   bool LockLob(TProxyStream& stream);
   bool UnlockLob(TProxyStream& stream);
   virtual bool FoxLockByRecNo() const { return true; }
@@ -369,6 +374,10 @@ class TQxDBFNTX : public TQxSmartDBF {
   int32_t KeysAppended(const uint8_t* record, int32_t recno) override;
   int32_t KeysPosted(const uint8_t* before, const uint8_t* after, int32_t recno) override;
   bool KeepsKeys() const override { return indexes_ && indexes_->AnyOpen(); }
+  bool LockKeys() override { return !KeepsKeys() || indexes_->LockForWrite(); }
+  void UnlockKeys() noexcept override {
+    if (KeepsKeys()) indexes_->UnlockAfterWrite();
+  }
   void FileLockTaken() override;
   bool FileLockEnding() override;
 

@@ -53,6 +53,22 @@ class RecordWriteScope {
   int32_t position_;
 };
 
+// Holds the indexes' locks from before a record is written until its keys
+// are in place.
+class KeysScope {
+ public:
+  KeysScope(TQxSmartDBF& table, bool locked) : table_(table), locked_(locked) {}
+  ~KeysScope() {
+    if (locked_) table_.UnlockKeys();
+  }
+  KeysScope(const KeysScope&) = delete;
+  KeysScope& operator=(const KeysScope&) = delete;
+
+ private:
+  TQxSmartDBF& table_;
+  bool locked_;
+};
+
 class HeaderScope {
  public:
   explicit HeaderScope(TQxSmartDBF& table) : table_(table) {}
@@ -139,6 +155,8 @@ void TQxSmartDBF::PostEdit() {
   // whoever changed it since the edit began.
   std::vector<uint8_t> before;
   if (KeepsKeys()) before = merged;
+  if (!LockKeys()) throw EQxDBFError("TDBFDataSet.InternalPost: Can not Delete/add key to index file (FLock is false).");
+  KeysScope keys(*this, true);
   if (edit_start_.size() == static_cast<size_t>(record_size_))
     MergeEditedFields(file_.FieldDefs(), record_size_, edit_start_.data(), active, merged.data());
   else
@@ -190,6 +208,9 @@ void TQxSmartDBF::InternalAddRecord(uint8_t* buffer, bool append) {
   const int32_t recno = count + 1;
   if (!LockRecord(recno)) throw EQxDBFError("TQxSmartDBF.InternalAddRecord: Can not lock DBF record.");
   RecordWriteScope scope(*this, file_.Proxy(), recno);
+  if (!LockKeys())
+    throw EQxDBFError("TQxSmartDBF.InternalAddRecord: Can not add key to index file (FLock is false).");
+  KeysScope keys(*this, true);
   std::memcpy(buffer + record_size_, &recno, 4);
   if (held_count_ >= 0) {
     // Over the trailing 0x1A byte or a partial record, if any; the count,
@@ -252,11 +273,25 @@ void TQxSmartDBF::MarkDeleted(bool flag) {
   const int32_t recno = RecNoOf(active);
   if (!LockRecord(recno)) throw EQxDBFError("TQxSmartDBF.InternalPost: Can not lock DBF record.");
   RecordWriteScope scope(*this, file_.Proxy(), recno);
+  // A key or FOR condition may look at the mark: the indexes see the
+  // record as it stands in the file with the new mark.
+  std::vector<uint8_t> before;
+  if (KeepsKeys()) {
+    before.resize(static_cast<size_t>(record_size_));
+    ReadRecordImage(recno, before.data());
+  }
+  if (!LockKeys()) throw EQxDBFError("TDBFDataSet.InternalPost: Can not Delete/add key to index file (FLock is false).");
+  KeysScope keys(*this, true);
   WriteDeletionFlag(recno, mark);
   date_pending_ = true;
   active[0] = mark;
   const int32_t slot = window_.FindBufferSlot(recno);
   if (slot >= 0) window_.SlotData(slot)[0] = active[0];
+  if (!before.empty()) {
+    std::vector<uint8_t> after = before;
+    after[0] = mark;
+    KeysPosted(before.data(), after.data(), recno);
+  }
   if (!fast_post_record_) SyncToAcceptable(recno);
 }
 

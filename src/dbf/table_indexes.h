@@ -40,6 +40,11 @@ class TTableIndexes {
   // RecordAppended; raises "TDBFDataSet.InternalPost: Can not Delete/add
   // key to index file (FLock is false)." when an index lock is refused.
   virtual int32_t RecordPosted(const uint8_t* before, const uint8_t* after, int32_t recno) = 0;
+  // Takes the lock of every open index before a record is written, so that
+  // a refused lock leaves the record unwritten rather than unindexed;
+  // false (holding none) when one is refused.
+  virtual bool LockForWrite() = 0;
+  virtual void UnlockAfterWrite() noexcept = 0;
   // The table took its file lock: nobody else changes the indexes until
   // it goes, so they keep their headers and pages meanwhile.
   virtual void TableLocked() = 0;

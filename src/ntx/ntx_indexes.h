@@ -51,6 +51,8 @@ class TIndexes : public qxdbf::TTableIndexes {
   bool AnyOpen() const override;
   int32_t RecordAppended(const uint8_t* record, int32_t recno) override;
   int32_t RecordPosted(const uint8_t* before, const uint8_t* after, int32_t recno) override;
+  bool LockForWrite() override;
+  void UnlockAfterWrite() noexcept override;
   void TableLocked() override;
   void TableUnlocking() override;
 

@@ -91,6 +91,21 @@ int32_t TIndexes::RecordPosted(const uint8_t* before, const uint8_t* after, int3
   return target;
 }
 
+bool TIndexes::LockForWrite() {
+  for (size_t i = 0; i < items_.size(); ++i) {
+    if (!items_[i]->IsOpen() || items_[i]->FLock()) continue;
+    while (i-- > 0)
+      if (items_[i]->IsOpen()) items_[i]->UnLock();
+    return false;
+  }
+  return true;
+}
+
+void TIndexes::UnlockAfterWrite() noexcept {
+  for (auto& item : items_)
+    if (item->IsOpen()) item->UnLock();
+}
+
 void TIndexes::TableLocked() {
   for (auto& item : items_)
     if (item->IsOpen()) item->BeginUpdate(true);
