@@ -182,6 +182,24 @@ TEST(NtxDelete, TheOtherStyleFreesEmptyPagesWithoutRebalancing) {
   EXPECT_FALSE(t.index().DeleteKey(Pad("K1000", 40), 1));
 }
 
+TEST(NtxUpdate, EveryWriteBackPublishesTheNextVersionWrappingAfter0xFFFB) {
+  KeyTable t({"A", "B"}, 4, 0);
+  std::vector<uint8_t> bytes = qxdbf_test::ReadAll(t.ntx_path());
+  qxdbf::EncodeLE16(bytes.data() + 2, 0xFFFA);
+  qxdbf_test::WriteAll(t.ntx_path(), bytes);
+  t.Open();
+  std::vector<uint16_t> seen;
+  for (const char* key : {"C", "D", "E"}) {
+    AppendKey(t, key);
+    seen.push_back(ReadShape(t.ntx_path()).version);
+  }
+  EXPECT_EQ(seen, (std::vector<uint16_t>{0xFFFB, 0, 1}));
+  // A bracket that changed nothing publishes nothing.
+  t.index().BeginUpdate(false);
+  t.index().EndUpdate();
+  EXPECT_EQ(ReadShape(t.ntx_path()).version, 1);
+}
+
 TEST(NtxUpdate, ZapLeavesAnEmptyIndexThatTakesKeysAgain) {
   KeyTable t(Numbered(40), 40, 0);
   t.Open(0x12);
