@@ -217,6 +217,21 @@ TEST(NtxUpdate, ZapLeavesAnEmptyIndexThatTakesKeysAgain) {
   EXPECT_EQ(ReadShape(t.ntx_path()).version, 2);
 }
 
+TEST(NtxUpdate, ABatchLoadPublishesNoVersionUntilItEndsWithTheWholeHeader) {
+  KeyTable t(Numbered(300), 40, 0);
+  t.Open();
+  t.table().SetIndexName("");
+  ASSERT_TRUE(t.index().FLock());
+  EXPECT_FALSE(t.index().BeginBatch());
+  for (t.table().Last(); !t.table().Bof(); t.table().Prior()) t.index().AddCurrentKey(t.table().RecNo());
+  t.index().EndBatch();
+  EXPECT_FALSE(t.index().InUpdate());
+  t.index().UnLock();
+  EXPECT_EQ(ReadShape(t.ntx_path()).version, 1);
+  EXPECT_EQ(qxntx::DecodeHeader(qxdbf_test::ReadAll(t.ntx_path()).data(), "x").key_expr, "K");
+  EXPECT_EQ(VerifyFault(t.index()), "ok");
+}
+
 // Thousands of random inserts and deletes of entries with many equal keys,
 // checked after each batch against a sorted model.
 class NtxRandom : public testing::TestWithParam<std::pair<qxntx::TDeleteKeyStyle, uint32_t>> {};
