@@ -234,14 +234,26 @@ TEST(NtxUpdate, ABatchLoadPublishesNoVersionUntilItEndsWithTheWholeHeader) {
 
 // Thousands of random inserts and deletes of entries with many equal keys,
 // checked after each batch against a sorted model.
-class NtxRandom : public testing::TestWithParam<std::pair<qxntx::TDeleteKeyStyle, uint32_t>> {};
+struct RandomCase {
+  qxntx::TDeleteKeyStyle style;
+  uint32_t mode;
+  int32_t buffers;  // 0: the default page cache; else that many single pages
+};
+
+class NtxRandom : public testing::TestWithParam<RandomCase> {};
 
 TEST_P(NtxRandom, TheTreeFollowsASortedModel) {
-  const auto [style, mode] = GetParam();
+  const auto [style, mode, buffers] = GetParam();
   std::mt19937 random(17);
   std::vector<std::string> keys;
   for (int i = 0; i < 1500; ++i) keys.push_back("K" + std::to_string(random() % 200));
   KeyTable t(keys, 40, 0);
+  if (buffers > 0) {
+    // Evictions write changed pages back in the middle of a change.
+    t.index().LimitPages().LimitPagesType = qxntx::lbtLimited;
+    t.index().LimitPages().LimitBuffers = buffers;
+    t.index().LimitPages().PagesPerBuffer = 1;
+  }
   t.Open(mode);
   qxntx::TQxNTXIndex& index = t.index();
   index.SetDeleteKeyStyle(style);
@@ -275,8 +287,9 @@ TEST_P(NtxRandom, TheTreeFollowsASortedModel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Styles, NtxRandom,
-                         testing::Values(std::make_pair(qxntx::dksClipper, 0x42u),
-                                         std::make_pair(qxntx::dksClipper, 0x12u),
-                                         std::make_pair(qxntx::dksRuduruDevidor, 0x42u)));
+                         testing::Values(RandomCase{qxntx::dksClipper, 0x42u, 0}, RandomCase{qxntx::dksClipper, 0x12u, 0},
+                                         RandomCase{qxntx::dksClipper, 0x12u, 5},
+                                         RandomCase{qxntx::dksRuduruDevidor, 0x42u, 0},
+                                         RandomCase{qxntx::dksRuduruDevidor, 0x12u, 5}));
 
 }  // namespace
