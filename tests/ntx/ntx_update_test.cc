@@ -125,6 +125,22 @@ TEST(NtxInsert, UniqueAndForRefusalsLeaveTheIndexAsItWas) {
   EXPECT_EQ(VerifyFault(t.index()), "ok");
 }
 
+TEST(NtxInsert, APostThatMovesTheActiveKeyLeavesTheCursorOnTheRecordAtItsNewPlace) {
+  KeyTable t({"A", "B", "C", "D"}, 4, 0);
+  t.Open();
+  t.table().SetRecNo(2);
+  t.table().Edit();
+  t.table().FieldByName("K").SetAsString("Z");
+  t.table().Post();
+  EXPECT_EQ(t.table().RecNo(), 2);
+  t.table().Next();
+  EXPECT_TRUE(t.table().Eof());
+  t.table().Prior();
+  EXPECT_EQ(t.table().RecNo(), 4);
+  EXPECT_EQ(t.Forward(), (std::vector<int>{1, 3, 4, 2}));
+  EXPECT_EQ(VerifyFault(t.index()), "ok");
+}
+
 // Key size 40: 18 entries a page, half page 9.
 TEST(NtxDelete, APageBelowHalfBorrowsThreeEntriesFromItsLeftSibling) {
   KeyTable t(Numbered(24), 40, 14);
