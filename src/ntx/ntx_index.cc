@@ -314,7 +314,7 @@ void TQxNTXIndex::CountSteps(int64_t& walked, int64_t steps) const {
                                    "\" links pages more than once (a walk met more entries than the file holds)");
 }
 
-bool TQxNTXIndex::Lock() {
+bool TQxNTXIndex::LockAndReread() {
   if (!FLock()) return false;
   if (lock_depth_ == 1) {
     try {
@@ -328,12 +328,43 @@ bool TQxNTXIndex::Lock() {
 }
 
 void TQxNTXIndex::Locked(const std::function<void()>& body) {
-  if (!Lock()) throw EQxDBFError("TDBFDataSet: Can not read from index file (FLock is false).");
+  if (!LockAndReread()) throw EQxDBFError("TDBFDataSet: Can not read from index file (FLock is false).");
   struct Unlocker {
     TQxNTXIndex& index;
     ~Unlocker() { index.UnLock(); }
   } unlocker{*this};
   body();
+}
+
+void TQxNTXIndex::PeekVersion() {
+  if (stable_header_ || lock_depth_ > 0) return;
+  uint8_t bytes[kHeaderVolatileSize];
+  if (stream_.Seek(0, 0) != 0 || stream_.Read(bytes, kHeaderVolatileSize) != kHeaderVolatileSize)
+    throw qxdbf::EQxDBFIoError("TQxNTXIndex: can not read the header of \"" + ntx_file_name_ + "\"");
+  NtxHeader seen = header_;
+  DecodeVolatileHeader(bytes, seen);
+  // The root and the free list are taken only under the lock.
+  if (seen.version == header_.version) return;
+  header_.version = seen.version;
+  cache_.Clear();
+  MeasureFile();
+}
+
+bool TQxNTXIndex::Lock() {
+  PeekVersion();
+  window_lock_ = WindowLock::kPending;
+  return true;
+}
+
+void TQxNTXIndex::NeedWindowLock() {
+  if (window_lock_ != WindowLock::kPending) return;
+  if (!LockAndReread()) throw EQxDBFError("TDBFDataSet: Can not read from index file (FLock is false).");
+  window_lock_ = WindowLock::kTaken;
+}
+
+void TQxNTXIndex::Unlock() {
+  if (window_lock_ == WindowLock::kTaken) UnLock();
+  window_lock_ = WindowLock::kNone;
 }
 
 }  // namespace qxntx

@@ -215,9 +215,15 @@ class TQxNTXIndex : public qxdbf::TActiveOrder {
   bool HasFor() const { return has_for_; }
 
   // ---- qxdbf::TActiveOrder ----
-  // FLock, then the header re-read of the outermost lock.
+  // The read window's lock is taken lazily: Lock looks at the header's
+  // version without the lock (a new version forgets the cache and what was
+  // listed ahead); the lock byte itself is taken, and the header re-read
+  // under it, only when a list needs the tree's pages. A list the previous
+  // one already walked under the lock is served while the version stands,
+  // since a fresh walk would answer the same. A refused lock raises the
+  // table's message from the list.
   bool Lock() override;
-  void Unlock() override { UnLock(); }
+  void Unlock() override;
   int32_t FillFirst(int32_t* rec_nos, int32_t slots) override;
   int32_t FillLast(int32_t* rec_nos, int32_t slots) override;
   int32_t FillNext(const uint8_t* record, int32_t recno, int32_t* rec_nos, int32_t slots) override;
@@ -244,9 +250,22 @@ class TQxNTXIndex : public qxdbf::TActiveOrder {
   void ConfigureCache();
   void ConfigureCompare();
   NtxTree Tree() { return NtxTree(stream_, cache_, header_, ntx_file_name_); }
+  // FLock, then the header re-read of the outermost lock.
+  bool LockAndReread();
   // Runs `body` under FLock (raising the table's message when refused) and
   // after a header re-read.
   void Locked(const std::function<void()>& body);
+  // The read window's lock, taken when a list needs the tree (see Lock).
+  void NeedWindowLock();
+  // Compares the header's version with the one last seen, without the lock.
+  void PeekVersion();
+  // Lists the entries after (before) the path's entry into the list ahead,
+  // for the read window's next lists; leaves the path on the last one
+  // listed and answers whether it stands on an entry.
+  bool ListAhead(NtxTree& tree, NtxTree::Path& path, bool forward, int32_t window_slots);
+  // Serves a list from the entries listed ahead when it continues them at
+  // `recno` under an unchanged version and range; false otherwise.
+  bool ServeAhead(bool forward, int32_t recno, int32_t* rec_nos, int32_t slots, int32_t& served);
   // Positions `path` on the entry (key, recno); false when it is gone.
   bool FindEntry(NtxTree& tree, NtxTree::Path& path, const std::string& key, int32_t recno);
   void TakePosition(const uint8_t* slot);
@@ -309,6 +328,21 @@ class TQxNTXIndex : public qxdbf::TActiveOrder {
   std::mutex lock_mutex_, unlock_mutex_;
 
   Resume resume_;
+  enum class WindowLock : uint8_t { kNone, kPending, kTaken };
+  WindowLock window_lock_ = WindowLock::kNone;
+  // Record numbers walked past the read window's last list, in walking
+  // order, and where serving them continues.
+  struct Ahead {
+    bool valid = false;
+    bool forward = true;
+    uint64_t generation = 0;
+    int32_t after = 0;      // the record the next list follows
+    size_t next = 0;        // the first not yet served
+    bool range_active = false;
+    std::string lo, hi;     // the range they were listed under
+    std::vector<int32_t> rec_nos;
+  };
+  Ahead ahead_;
   int64_t entry_budget_ = 0;            // entries the file's pages can hold
   int64_t window_walked_ = 0;           // entries listed since the window's start
   std::string cur_key_;                 // position: key (ANSI) ...
