@@ -33,6 +33,7 @@
 #include "ntx/ntx_format.h"
 #include "ntx/ntx_key_compare.h"
 #include "ntx/ntx_page_cache.h"
+#include "ntx/ntx_tindex.h"
 #include "ntx/ntx_tree.h"
 
 namespace qxntx {
@@ -59,7 +60,7 @@ class TQxNTXRange {
   std::string lo_key_, hi_key_;
 };
 
-class TQxNTXIndex : public qxdbf::TActiveOrder {
+class TQxNTXIndex : public TIndex {
  public:
   using TOnSubIndex = std::function<void(TQxNTXIndex& sender, std::string& item_key, uint32_t record_num,
                                          int32_t& exit_code)>;
@@ -96,9 +97,9 @@ class TQxNTXIndex : public qxdbf::TActiveOrder {
   bool Desc() const { return IsOpen() ? header_.descend : desc_; }
   void SetDesc(bool value);
   // The header's order name while open (Name when that is empty).
-  std::string Order() const;
+  std::string Order() const override;
   // At most 8 characters are kept; a text with a control character is ignored.
-  void SetOrder(const std::string& order);
+  void SetOrder(const std::string& order) override;
   TCLIPPER_VERSION ClipperVer() const { return clipper_ver_; }
   void SetClipperVer(TCLIPPER_VERSION version) { clipper_ver_ = version; }
   TQxLimitIndexPages& LimitPages() { return limit_pages_; }
@@ -116,10 +117,34 @@ class TQxNTXIndex : public qxdbf::TActiveOrder {
   // returns the table to record order at the same record.
   void SetActive(bool value);
 
+  // Declared for the programs that set it; no operation raises it.
+  using TOnSubNtx = std::function<void(TQxNTXIndex& sender, std::string& item_key, uint32_t record_num,
+                                       bool& accept)>;
+  // Tells a new index's header its key size, decimals and expressions
+  // instead of the key parser.
+  using TOnCreateIndex = std::function<void(TQxNTXIndex& sender, TIndexAttributes& attributes)>;
+
   TOnSubIndex OnSubIndex;
+  TOnSubNtx OnSubNtx;
+  TOnCreateIndex OnCreateIndex;
   TOnEvaluteKey OnEvaluteKey;
   TOnEvaluteFor OnEvaluteFor;
   TOnCompareKeys OnCompareKeys;
+
+  // ---- bag and order ----
+  // Binds the index to its bag: the one named BagName, else the one named
+  // after the file (a new bag of the file when none is), and to the bag's
+  // order, whose settings a new order takes from the index and an
+  // existing one gives it. Answers the bag.
+  TQxNTXBag* DefineBag() override;
+  // DefineBag, the bag's file opened, and the order of the wanted name
+  // bound. Raises "TQxNTXIndex.DefineBagAndOrder: FNTXOrder not defined!"
+  // when the bag holds no such order.
+  TQxNTXOrder* DefineBagAndOrder() override;
+  TQxNTXBag* GetBag() const override { return bag_; }
+  TQxNTXOrder* GetNTXOrder() const override { return order_bound_; }
+  // Another NTX index of the same Name and NTXFileName.
+  bool IsEqual(const TIndex& other) const override;
 
   // ---- file ----
   // Opens NTXFileName (or the file of the bag it is bound to: the bag named
@@ -130,9 +155,9 @@ class TQxNTXIndex : public qxdbf::TActiveOrder {
   // opened, "TQxNTXIndex.Open: File "<file>" is not NTX file" for another
   // signature, and EQxDBFCorruptFile for a damaged header. REQUIRES: the
   // table is open.
-  bool Open();
-  void Close() noexcept;
-  bool IsOpen() const { return stream_.IsOpen(); }
+  bool Open() override;
+  void Close() noexcept override;
+  bool IsOpen() const override { return stream_.IsOpen(); }
   // Creates NTXFileName afresh as an empty index of KeyExpresion: the
   // header and one empty root page, 2048 bytes. REQUIRES: the table open.
   bool CreateOrder();
@@ -142,51 +167,59 @@ class TQxNTXIndex : public qxdbf::TActiveOrder {
   // ---- locks ----
   // The index lock byte of the table's protocol, WaitBusyRes attempts a
   // millisecond apart; true at once for an exclusive or deny-write table.
-  bool FLock();
-  bool UnLock();
+  bool FLock() override;
+  bool UnLock() override;
 
   // ---- position and steps (0 on an entry, 1 nothing before, 2 nothing
   // after, 3 an empty page below the root) ----
-  int GoFirst();
-  int GoLast();
-  int GoNext();
-  int GoPrior();
-  const std::string& GetCurrentKey() const { return cur_key_; }
-  int32_t GetCurrentRecNo() const { return cur_recno_; }
+  int GoFirst() override;
+  int GoLast() override;
+  int GoNext() override;
+  int GoPrior() override;
+  const std::string& GetCurrentKey() const override { return cur_key_; }
+  int32_t GetCurrentRecNo() const override { return cur_recno_; }
   // Takes the key and record number of the table's current record.
-  bool SyncToRecord();
-  bool SetPosition(const std::string& key, int32_t recno);
-  int32_t FirstRecNo();
-  int32_t LastRecNo();
-  bool DataSetFirst();
-  bool DataSetNext();
-  bool DataSetPrior();
-  bool DataSetLast();
+  bool SyncToRecord() override;
+  bool SetPosition(const std::string& key, int32_t recno) override;
+  // SetPosition with the key of the table's current record.
+  bool SetPositionByRecord(int32_t recno) override;
+  int GetRecordByMode(int mode, int32_t& recno) override;
+  int32_t FirstRecNo() override;
+  int32_t LastRecNo() override;
+  bool DataSetFirst() override;
+  bool DataSetNext() override;
+  bool DataSetPrior() override;
+  bool DataSetLast() override;
 
   // ---- seeks ----
   // The record number of the first visible entry whose key starts with
   // `key` (exact; with `recno`, that entry or a later one of the key), or
   // whose key is not below it (soft); 0 when none. A key shorter than the
   // key size finds nothing unless partial or soft.
-  int32_t SeekKey(const std::string& key, bool partial, int32_t recno, bool soft);
-  bool SeekAndGo(const std::string& key, bool soft);
-  bool SeekAndGoPartial(const std::string& key, bool soft, bool partial);
-  int32_t FindKey(const std::string& key, bool soft, bool partial);
+  int32_t SeekKey(const std::string& key, bool partial, int32_t recno, bool soft) override;
+  bool SeekAndGo(const std::string& key, bool soft) override;
+  bool SeekAndGoPartial(const std::string& key, bool soft, bool partial) override;
+  int32_t FindKey(const std::string& key, bool soft, bool partial) override;
   // The key of the table's current record, then SeekKey.
-  int32_t SeekCurrentRecord(bool partial, bool soft);
+  int32_t SeekCurrentRecord(bool partial, bool soft) override;
   // How many leading fields of the key expression `fields` (";"-separated)
   // covers; 0 for a Temp index.
-  int AcceptsFields(const std::string& fields) const;
+  int AcceptsFields(const std::string& fields) const override;
   // The key built from field values (partial-key mode when partial), then
   // FindKey; 0 when the fields do not start the key.
-  int32_t FindKeyFields(const std::string& fields, const std::vector<qxexpr::Value>& values, bool partial, bool soft);
+  int32_t FindKeyFields(const std::string& fields, const std::vector<qxexpr::Value>& values, bool partial,
+                        bool soft) override;
   // The same for SeekKey; empty `fields` means the key's own fields, and
   // fewer values than accepted fields make the search partial.
-  int32_t SeekFields(const std::string& fields, const std::vector<qxexpr::Value>& values, bool soft, bool partial);
+  int32_t SeekFields(const std::string& fields, const std::vector<qxexpr::Value>& values, bool soft,
+                     bool partial) override;
+  // SeekFields from constants.
+  int32_t SeekConsts(const std::string& fields, const std::vector<qxexpr::Value>& constants, bool soft,
+                     bool partial) override;
   // Walks the entries from `low` to `high` raising OnSubIndex; false only
   // when the lock is refused.
-  bool ScanRange(const std::string& low, const std::string& high);
-  bool GetLastKey(std::string& key, int32_t& recno);
+  bool ScanRange(const std::string& low, const std::string& high) override;
+  bool GetLastKey(std::string& key, int32_t& recno) override;
 
   // Results of the bound searches.
   bool Found() const { return found_; }
@@ -200,19 +233,24 @@ class TQxNTXIndex : public qxdbf::TActiveOrder {
   bool FindLastAtOrBefore(const std::string& key, bool soft);
 
   // ---- ranges ----
-  bool RangeActive() const { return range_.Active(); }
-  bool InRange(const std::string& key) const;
-  bool CurrentInRange();
+  bool RangeActive() const override { return range_.Active(); }
+  bool InRange(const std::string& key) const override;
+  bool CurrentInRange() override;
   void SetRange(const std::string& lo, const std::string& hi);
   // One key from field values (partial-key mode) as both bounds, or two.
-  void SetRangeByVariant(const std::string& fields, const std::vector<qxexpr::Value>& values);
+  void SetRangeByVariant(const std::string& fields, const std::vector<qxexpr::Value>& values) override;
   void SetRangeByVariantLoHi(const std::string& fields, const std::vector<qxexpr::Value>& lo,
-                             const std::vector<qxexpr::Value>& hi);
+                             const std::vector<qxexpr::Value>& hi) override;
+  // The same from constants.
+  void SetRangeByConsts(const std::string& fields, const std::vector<qxexpr::Value>& constants) override;
+  void SetRangeByConstsLoHi(const std::string& fields, const std::vector<qxexpr::Value>& lo,
+                            const std::vector<qxexpr::Value>& hi) override;
 
   // ---- keys ----
-  std::string EvaluteKey();
-  bool EvaluteFor();
-  bool HasFor() const { return has_for_; }
+  std::string EvaluteKey() override;
+  bool EvaluteFor() override;
+  bool HasFor() const override { return has_for_; }
+  bool IsUnique() const override { return Unique(); }
 
   // ---- qxdbf::TActiveOrder ----
   // The read window's lock is taken lazily: Lock looks at the header's
@@ -240,10 +278,10 @@ class TQxNTXIndex : public qxdbf::TActiveOrder {
  private:
   friend class TIndexes;
   void SetActiveFlag(bool value) { active_ = value; }
-  // Binds the index to its bag (DefineBag): the file name and the order's
-  // settings come from it; answers the bag, or null when none matches.
-  TQxNTXBag* DefineBag();
   void StoreHeaderInOrder(TQxNTXBag* bag, const uint8_t* header);
+  // Sets up the stream for the file of `bag` (its inner or outer stream)
+  // or, without a bag, for NTXFileName.
+  void PrepareStream(TQxNTXBag* bag);
   // Re-reads header bytes 0..11 unless the header is stable; a new version
   // empties the page cache.
   void RereadHeader();
@@ -316,6 +354,8 @@ class TQxNTXIndex : public qxdbf::TActiveOrder {
   WeightTable custom_weights_{};
   TQxNTXRange range_;
 
+  TQxNTXBag* bag_ = nullptr;            // bound by DefineBag
+  TQxNTXOrder* order_bound_ = nullptr;
   qxdbf::TProxyStream stream_;          // the open .ntx file
   NtxHeader header_;                    // as last read
   TQxNTXBuffers cache_;

@@ -125,6 +125,11 @@ int32_t TQxNTXIndex::SeekFields(const std::string& fields, const std::vector<qxe
   return SeekKey(KeyOfValues(names, values, partial), partial, 0, soft);
 }
 
+int32_t TQxNTXIndex::SeekConsts(const std::string& fields, const std::vector<qxexpr::Value>& constants, bool soft,
+                                bool partial) {
+  return SeekFields(fields, constants, soft, partial);
+}
+
 bool TQxNTXIndex::FindFirstAtOrAfter(const std::string& key) {
   found_ = false;
   bool equal = false;
@@ -266,6 +271,15 @@ void TQxNTXIndex::SetRangeByVariant(const std::string& fields, const std::vector
 void TQxNTXIndex::SetRangeByVariantLoHi(const std::string& fields, const std::vector<qxexpr::Value>& lo,
                                         const std::vector<qxexpr::Value>& hi) {
   SetRange(KeyOfValues(fields, lo, true), KeyOfValues(fields, hi, true));
+}
+
+void TQxNTXIndex::SetRangeByConsts(const std::string& fields, const std::vector<qxexpr::Value>& constants) {
+  SetRangeByVariant(fields, constants);
+}
+
+void TQxNTXIndex::SetRangeByConstsLoHi(const std::string& fields, const std::vector<qxexpr::Value>& lo,
+                                       const std::vector<qxexpr::Value>& hi) {
+  SetRangeByVariantLoHi(fields, lo, hi);
 }
 
 void TQxNTXRange::SetActive(bool value) {

@@ -110,6 +110,18 @@ bool TQxNTXIndex::SetPosition(const std::string& key, int32_t recno) {
 
 bool TQxNTXIndex::SyncToRecord() { return SetPosition(EvaluteKey(), table_.RecNo()); }
 
+bool TQxNTXIndex::SetPositionByRecord(int32_t recno) { return SetPosition(EvaluteKey(), recno); }
+
+int TQxNTXIndex::GetRecordByMode(int mode, int32_t& recno) {
+  int code = kOnEntry;
+  if (mode == 1) code = recno == -1 ? GoFirst() : GoNext();
+  else if (mode == 2) code = recno == table_.RecordCount() ? GoLast() : GoPrior();
+  if (code == kOnEntry) recno = cur_recno_;
+  else if (code == kNothingBefore) recno = -1;
+  else recno = table_.RecordCount();
+  return code;
+}
+
 // ---- lists for the read window ----------------------------------------------
 
 bool TQxNTXIndex::PastHiKey(const uint8_t* slot) const {

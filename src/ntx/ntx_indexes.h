@@ -19,7 +19,9 @@ namespace qxntx {
 
 class TIndexes : public qxdbf::TTableIndexes {
  public:
-  explicit TIndexes(qxdbf::TQxDBFNTX& table) : table_(table) {}
+  explicit TIndexes(qxdbf::TQxDBFNTX& table) : table_(table), index_defs_(&table) {}
+  // The collection's kind code, from its item class.
+  uint8_t Kind() const { return IndexKindCode("TQxNTXIndex"); }
   ~TIndexes() override;
 
   // A new index of this table, closed and inactive.
