@@ -267,6 +267,8 @@ class TQxNTXIndex : public TIndex {
   int32_t FillNext(const uint8_t* record, int32_t recno, int32_t* rec_nos, int32_t slots) override;
   int32_t FillPrior(const uint8_t* record, int32_t recno, int32_t* rec_nos, int32_t slots) override;
   int32_t PositionOn(const uint8_t* record, int32_t recno) override;
+  // By the records' keys in this index's order, then by record number.
+  int CompareRecords(const uint8_t* a, int32_t recno_a, const uint8_t* b, int32_t recno_b) override;
   bool HasRange() const override { return range_.Active(); }
   bool ActiveRecordInRange() override;
 

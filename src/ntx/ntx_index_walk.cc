@@ -333,6 +333,18 @@ int32_t TQxNTXIndex::PositionOn(const uint8_t* record, int32_t recno) {
   return cur_recno_;
 }
 
+int TQxNTXIndex::CompareRecords(const uint8_t* a, int32_t recno_a, const uint8_t* b, int32_t recno_b) {
+  std::string key_a = KeyOf(a);
+  key_a.resize(static_cast<size_t>(header_.key_size), '\0');
+  // The second key as the file stores it.
+  std::string stored_b = KeyOf(b);
+  if (key_translate_ && table_.OEM()) stored_b = table_.Translate(stored_b, true);
+  stored_b.resize(static_cast<size_t>(header_.key_size), '\0');
+  const int c = compare_.Compare(compare_.Prepare(key_a), reinterpret_cast<const uint8_t*>(stored_b.data()), 0);
+  if (c != 0) return c;
+  return recno_a < recno_b ? -1 : (recno_a > recno_b ? 1 : 0);
+}
+
 bool TQxNTXIndex::ActiveRecordInRange() { return !range_.Active() || CurrentInRange(); }
 
 }  // namespace qxntx

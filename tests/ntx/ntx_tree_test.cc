@@ -227,3 +227,26 @@ TEST(NtxCursorSteps, SetRangeByConstsKeepsTheKeysThatBeginWithTheConstant) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NtxBookmarks, CompareInTheActiveIndexsOrder) {
+  KeyTable t({"C", "A", "B", "A"}, 4, 0);  // key order: 2, 4, 3, 1
+  t.Open();
+  qxdbf::TQxDBFNTX& table = t.table();
+  auto mark = [&](int recno) {
+    table.SetRecNo(recno);
+    return table.GetBookmark();
+  };
+  const qxdbf::TBookmark r1 = mark(1), r2 = mark(2), r3 = mark(3), r4 = mark(4);
+  EXPECT_GT(table.CompareBookmarks(r1, r3), 0);
+  EXPECT_LT(table.CompareBookmarks(r3, r1), 0);
+  EXPECT_LT(table.CompareBookmarks(r2, r4), 0);  // equal keys: by record number
+  EXPECT_LT(table.CompareBookmarks(r4, r3), 0);
+  EXPECT_EQ(table.CompareBookmarks(r3, r3), 0);
+  EXPECT_LT(table.CompareBookmarks(qxdbf::TBookmark(), r1), 0);
+  table.SetIndexName("");
+  EXPECT_LT(table.CompareBookmarks(r1, r3), 0);
+}
+
+}  // namespace
