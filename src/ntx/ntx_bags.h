@@ -114,6 +114,7 @@ class TQxDBFIndexBag {
   // The stream that carries the open file (for pstInnerStream also its
   // content, which survives Close).
   qxdbf::TProxyStream& Stream() { return stream_; }
+  const qxdbf::TProxyStream& Stream() const { return stream_; }
   qxdbf::TQxDBFNTX* Table() const { return table_; }
 
   virtual bool CreateBag() { return false; }
@@ -161,7 +162,7 @@ class TQxNTXBag : public TQxDBFIndexBag {
   // StorageType = pstOuterStream but OuterStream = nil!", and
   // "TQxNTXBag.Open: Open error "<file>"" when the file does not open.
   bool Open() override;
-  bool IsOpen() const override { return const_cast<TQxNTXBag*>(this)->Stream().IsOpen(); }
+  bool IsOpen() const override { return Stream().IsOpen(); }
   void Close() override { Stream().Close(); }
 };
 

@@ -308,6 +308,7 @@ bool TQxNTXIndex::CreateOrder() {
 
 bool TQxNTXIndex::FLock() {
   std::lock_guard<std::mutex> guard(lock_mutex_);
+  ++locks_taken_;  // counted at every call: a refused one changes nothing listed
   if (lock_depth_ > 0 || stable_header_) {
     ++lock_depth_;
     return true;

@@ -367,6 +367,9 @@ class TQxNTXIndex : public TIndex {
   bool has_for_ = false;
   bool stable_header_ = false;          // nobody else can write: no lock, no re-read
   int lock_depth_ = 0;                  // nested FLock calls holding the byte
+  // FLock calls granted: any other use of the lock (a seek, a change of
+  // the keys) after a list ahead was made forgets that list.
+  uint64_t locks_taken_ = 0;
   std::mutex lock_mutex_, unlock_mutex_;
 
   Resume resume_;
@@ -378,6 +381,7 @@ class TQxNTXIndex : public TIndex {
     bool valid = false;
     bool forward = true;
     uint64_t generation = 0;
+    uint64_t locks = 0;     // locks_taken_ when listed
     int32_t after = 0;      // the record the next list follows
     size_t next = 0;        // the first not yet served
     bool range_active = false;

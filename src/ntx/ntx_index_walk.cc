@@ -197,6 +197,7 @@ bool TQxNTXIndex::ListAhead(NtxTree& tree, NtxTree::Path& path, bool forward, in
   ahead_.forward = forward;
   ahead_.after = static_cast<int32_t>(SlotRecNo(NtxTree::Current(path)));
   ahead_.generation = cache_.Generation();
+  ahead_.locks = locks_taken_;
   ahead_.range_active = range_.Active();
   ahead_.lo = range_.LoKey();
   ahead_.hi = range_.HiKey();
@@ -224,7 +225,8 @@ bool TQxNTXIndex::ListAhead(NtxTree& tree, NtxTree::Path& path, bool forward, in
 
 bool TQxNTXIndex::ServeAhead(bool forward, int32_t recno, int32_t* rec_nos, int32_t slots, int32_t& served) {
   if (!ahead_.valid || ahead_.forward != forward || ahead_.after != recno ||
-      ahead_.generation != cache_.Generation() || ahead_.next >= ahead_.rec_nos.size() || slots <= 0)
+      ahead_.generation != cache_.Generation() || ahead_.locks != locks_taken_ ||
+      ahead_.next >= ahead_.rec_nos.size() || slots <= 0)
     return false;
   if (ahead_.range_active != range_.Active() || ahead_.lo != range_.LoKey() || ahead_.hi != range_.HiKey())
     return false;
