@@ -46,6 +46,13 @@ void TIndexes::Remove(TQxNTXIndex& index) {
                items_.end());
 }
 
+bool TIndexes::IsEqual(const TIndexes& other) const {
+  if (items_.size() != other.items_.size()) return false;
+  for (size_t i = 0; i < items_.size(); ++i)
+    if (!items_[i]->IsEqual(*other.items_[i])) return false;
+  return true;
+}
+
 void TIndexes::Activate(TQxNTXIndex* index) {
   if (index == active_) return;
   const bool browsing = TableBrowsing();

@@ -35,6 +35,8 @@ class TIndexes : public qxdbf::TTableIndexes {
   // Closes and removes one index.
   void Remove(TQxNTXIndex& index);
   TQxNTXIndex* ActiveIndex() const { return active_; }
+  // The same count of indexes, each IsEqual to the one at its position.
+  bool IsEqual(const TIndexes& other) const;
   // The index files the table is configured with.
   TQxDBFIndexDefs& DBFIndexDefs() { return index_defs_; }
 

@@ -188,6 +188,14 @@ TEST(NtxBagStreams, DefineBagAndOrderBindsTheOrderOfTheWantedName) {
   }
   EXPECT_TRUE(index.IsEqual(indexes.Add(t.ntx_path())));
   EXPECT_FALSE(index.IsEqual(other));
+  // Collections: the same indexes in the same places.
+  qxdbf::TQxDBFNTX copy;
+  qxntx::TIndexes& copies = qxntx::Indexes(copy);
+  copies.Add(t.ntx_path());
+  copies.Add(t.dbf_path() + ".none.ntx");
+  EXPECT_FALSE(copies.IsEqual(indexes));
+  copies.Add(t.ntx_path());
+  EXPECT_TRUE(copies.IsEqual(indexes));
 }
 
 TEST(NtxKinds, KindCodesComeFromTheItemClassNames) {
