@@ -147,8 +147,8 @@ TQxNTXBag* TQxNTXIndex::DefineBag() {
   TQxDBFIndexDefs& defs = owner_.DBFIndexDefs();
   TQxNTXBag* bag = defs.Find(!bag_name_.empty() ? bag_name_ : FileTitle(ntx_file_name_));
   // No bag is added for an index without one: a bag outlives its index,
-  // and the next open of the table would open it again, also after a
-  // temporary index deleted its file.
+  // and the table's next open would open it again, also after a temporary
+  // index deleted its file.
   if (bag == nullptr) return nullptr;
   if (ntx_file_name_.empty()) {
     ntx_file_name_ = bag->IndexFileName();

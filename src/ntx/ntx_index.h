@@ -133,9 +133,10 @@ class TQxNTXIndex : public TIndex {
 
   // ---- bag and order ----
   // Binds the index to its bag: the one named BagName, else the one named
-  // after the file (a new bag of the file when none is), and to the bag's
-  // order, whose settings a new order takes from the index and an
-  // existing one gives it. Answers the bag.
+  // after the file, and to the bag's order, whose settings a new order
+  // takes from the index and an existing one gives it. Answers the bag, or
+  // null when none matches (no bag is added for the index: a bag outlives
+  // its index and would be opened again by the table's next open).
   TQxNTXBag* DefineBag() override;
   // DefineBag, the bag's file opened, and the order of the wanted name
   // bound. Raises "TQxNTXIndex.DefineBagAndOrder: FNTXOrder not defined!"
@@ -158,8 +159,9 @@ class TQxNTXIndex : public TIndex {
   bool Open() override;
   void Close() noexcept override;
   bool IsOpen() const override { return stream_.IsOpen(); }
-  // Creates NTXFileName afresh as an empty index of KeyExpresion: the
-  // header and one empty root page, 2048 bytes. REQUIRES: the table open.
+  // Creates NTXFileName (or the bag's stream) afresh as an empty index of
+  // KeyExpresion, or of what OnCreateIndex tells: the header and one empty
+  // root page, 2048 bytes. REQUIRES: the table open.
   bool CreateOrder();
   const NtxHeader& Header() const { return header_; }
   TQxNTXBuffers& Buffers() { return cache_; }
