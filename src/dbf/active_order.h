@@ -17,7 +17,9 @@ class TActiveOrder {
   virtual ~TActiveOrder() = default;
 
   // The index file's read lock; false when it could not be taken within
-  // the table's attempts.
+  // the table's attempts. An order may take it only once a list below
+  // needs the file, and then raises "TDBFDataSet: Can not read from index
+  // file (FLock is false)." from that list when it is refused.
   virtual bool Lock() = 0;
   virtual void Unlock() = 0;
 
