@@ -17,7 +17,9 @@ class TActiveOrder {
   virtual ~TActiveOrder() = default;
 
   // The index file's read lock; false when it could not be taken within
-  // the table's attempts.
+  // the table's attempts. An order may take it only once a list below
+  // needs the file, and then raises "TDBFDataSet: Can not read from index
+  // file (FLock is false)." from that list when it is refused.
   virtual bool Lock() = 0;
   virtual void Unlock() = 0;
 
@@ -35,6 +37,15 @@ class TActiveOrder {
   // answers the record number it stands on: `recno`, another record when
   // the order does not hold this one (a unique or FOR index), or 0.
   virtual int32_t PositionOn(const uint8_t* record, int32_t recno) = 0;
+
+  // Compares two records in the order's sequence (<0, 0, >0); `a` and `b`
+  // are the images of records `recno_a` and `recno_b`. By record number
+  // unless the order knows better.
+  virtual int CompareRecords(const uint8_t* a, int32_t recno_a, const uint8_t* b, int32_t recno_b) {
+    (void)a;
+    (void)b;
+    return recno_a < recno_b ? -1 : (recno_a > recno_b ? 1 : 0);
+  }
 
   // Whether the order limits the table to a key range, and whether the
   // table's active record lies in it (true without a range).

@@ -274,6 +274,14 @@ int TQxSmartDBF::CompareBookmarks(const TBookmark& a, const TBookmark& b) {
   int32_t x = 0, y = 0;
   std::memcpy(&x, a.data(), 4);
   std::memcpy(&y, b.data(), 4);
+  if (active_order_ != nullptr && x != y && Active()) {
+    // In the active order's sequence: by the keys of the two records.
+    std::vector<uint8_t> ra(static_cast<size_t>(record_size_)), rb(static_cast<size_t>(record_size_));
+    if (window_.ReadOne(x, ra.data()) == record_size_ && window_.ReadOne(y, rb.data()) == record_size_) {
+      const int c = active_order_->CompareRecords(ra.data(), x, rb.data(), y);
+      return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+  }
   return x < y ? -1 : (x > y ? 1 : 0);
 }
 

@@ -34,46 +34,60 @@ WeightTable Place(const std::vector<Placement>& placements) {
   return table;
 }
 
+// Letters that share an anchor follow it in the order listed. Code points
+// are those of the code page each type is named for (437 where none is).
 std::vector<Placement> PlacementsOf(TQxCollationTypes type) {
   switch (type) {
     case cltClipper501Rus:  // code page 866: YO beside YE
       return {{240, 133}, {241, 165}};
     case cltGermanCollation:  // code page 437 umlauts and sharp s
       return {{142, 'A'}, {153, 'O'}, {154, 'U'}, {132, 'a'}, {148, 'o'}, {129, 'u'}, {225, 's'}};
-    case cltFrenchCollation:
-      return {{128, 'C'}, {144, 'E'}, {131, 'a'}, {133, 'a'}, {135, 'c'}, {130, 'e'}, {136, 'e'}, {137, 'e'},
-              {138, 'e'}, {139, 'i'}, {140, 'i'}, {147, 'o'}, {150, 'u'}, {151, 'u'}};
+    case cltFrenchCollation:  // accents in dictionary order: acute, grave, circumflex, diaeresis
+      return {{146, 'A'}, {128, 'C'}, {144, 'E'}, {133, 'a'}, {131, 'a'}, {145, 'a'}, {135, 'c'}, {130, 'e'},
+              {138, 'e'}, {136, 'e'}, {137, 'e'}, {140, 'i'}, {139, 'i'}, {147, 'o'}, {151, 'u'}, {150, 'u'},
+              {129, 'u'}, {152, 'y'}};
     case cltSpanishCollation:
-      return {{165, 'N'}, {160, 'a'}, {161, 'i'}, {164, 'n'}, {162, 'o'}, {163, 'u'}};
+      return {{144, 'E'}, {165, 'N'}, {154, 'U'}, {160, 'a'}, {130, 'e'}, {161, 'i'}, {164, 'n'},
+              {162, 'o'}, {163, 'u'}, {129, 'u'}};
     case cltItalianCollation:
-      return {{133, 'a'}, {130, 'e'}, {138, 'e'}, {141, 'i'}, {149, 'o'}, {151, 'u'}};
+      return {{144, 'E'}, {133, 'a'}, {130, 'e'}, {138, 'e'}, {141, 'i'}, {161, 'i'}, {140, 'i'},
+              {149, 'o'}, {162, 'o'}, {151, 'u'}, {163, 'u'}};
     case cltSwedishCollation:
-    case cltFinnishCollation:  // after Z: A-ring, A-umlaut, O-umlaut
-      return {{143, 'Z'}, {142, 'Z'}, {153, 'Z'}, {134, 'z'}, {132, 'z'}, {148, 'z'}};
+    case cltFinnishCollation:  // after Z: A-ring, A-umlaut (AE with it), O-umlaut; U-umlaut as Y
+      return {{144, 'E'}, {154, 'Y'}, {143, 'Z'}, {142, 'Z'}, {146, 'Z'}, {153, 'Z'},
+              {130, 'e'}, {129, 'y'}, {134, 'z'}, {132, 'z'}, {145, 'z'}, {148, 'z'}};
     case cltNorwegianCollation:
-    case cltDanishCollation:  // after Z: AE, O-slash, A-ring
-      return {{146, 'Z'}, {157, 'Z'}, {143, 'Z'}, {145, 'z'}, {155, 'z'}, {134, 'z'}};
+    case cltDanishCollation:  // code page 865, after Z: AE (A-umlaut), O-slash (O-umlaut), A-ring
+      return {{144, 'E'}, {154, 'Y'}, {146, 'Z'}, {142, 'Z'}, {157, 'Z'}, {153, 'Z'}, {143, 'Z'},
+              {130, 'e'}, {129, 'y'}, {145, 'z'}, {132, 'z'}, {155, 'z'}, {148, 'z'}, {134, 'z'}};
     case cltDutchCollation:
-      return {{137, 'e'}, {139, 'i'}};
+      return {{144, 'E'}, {160, 'a'}, {133, 'a'}, {131, 'a'}, {132, 'a'}, {130, 'e'}, {138, 'e'}, {136, 'e'},
+              {137, 'e'}, {161, 'i'}, {139, 'i'}, {162, 'o'}, {147, 'o'}, {148, 'o'}, {163, 'u'}, {150, 'u'},
+              {129, 'u'}};
     case cltGreek437Collation:  // code page 737: accented vowels beside plain
-      return {{234, 128}, {235, 132}, {236, 134}, {237, 136}, {225, 152}, {226, 156}, {227, 158}, {229, 160}};
-    case cltGreek851Collation:
-      return {{134, 164}, {141, 168}, {143, 170}, {144, 172}, {155, 214}, {157, 221}, {158, 222}, {159, 224}};
-    case cltIcelandic850Collation:
-      return {{209, 'D'}, {208, 'd'}, {232, 'T'}, {231, 't'}, {146, 'Z'}, {145, 'z'}, {153, 'Z'}, {148, 'z'},
-              {181, 'A'}, {160, 'a'}, {144, 'E'}, {130, 'e'}, {214, 'I'}, {161, 'i'}, {224, 'O'}, {162, 'o'},
-              {233, 'U'}, {163, 'u'}, {237, 'Y'}, {236, 'y'}};
+      return {{234, 128}, {235, 132}, {236, 134}, {237, 136}, {244, 136}, {238, 142}, {239, 147}, {245, 147},
+              {240, 151}, {225, 152}, {226, 156}, {227, 158}, {229, 160}, {228, 160}, {230, 166}, {231, 172},
+              {232, 172}, {233, 224}};
+    case cltGreek851Collation:  // code page 851
+      return {{134, 164}, {141, 168}, {143, 170}, {144, 173}, {145, 190}, {148, 209}, {151, 213},
+              {154, 214}, {156, 222}, {157, 225}, {158, 227}, {160, 227}, {161, 227}, {162, 233},
+              {163, 242}, {251, 242}, {252, 242}, {253, 250}};
+    case cltIcelandic850Collation:  // after Z: thorn, AE, O-umlaut
+      return {{181, 'A'}, {209, 'D'}, {144, 'E'}, {214, 'I'}, {224, 'O'}, {233, 'U'}, {237, 'Y'},
+              {232, 'Z'}, {146, 'Z'}, {153, 'Z'}, {160, 'a'}, {208, 'd'}, {130, 'e'}, {161, 'i'}, {162, 'o'},
+              {163, 'u'}, {236, 'y'}, {231, 'z'}, {145, 'z'}, {148, 'z'}};
     case cltIcelandic861Collation:
-      return {{139, 'D'}, {140, 'd'}, {141, 'T'}, {149, 't'}, {146, 'Z'}, {145, 'z'}, {153, 'Z'}, {148, 'z'},
-              {164, 'A'}, {160, 'a'}, {144, 'E'}, {130, 'e'}, {165, 'I'}, {161, 'i'}, {166, 'O'}, {162, 'o'},
-              {167, 'U'}, {163, 'u'}};
+      return {{164, 'A'}, {139, 'D'}, {144, 'E'}, {165, 'I'}, {166, 'O'}, {167, 'U'}, {151, 'Y'},
+              {141, 'Z'}, {146, 'Z'}, {153, 'Z'}, {160, 'a'}, {140, 'd'}, {130, 'e'}, {161, 'i'}, {162, 'o'},
+              {163, 'u'}, {152, 'y'}, {149, 'z'}, {145, 'z'}, {148, 'z'}};
     case cltPolish852Collation:
       return {{164, 'A'}, {165, 'a'}, {143, 'C'}, {134, 'c'}, {168, 'E'}, {169, 'e'}, {157, 'L'}, {136, 'l'},
               {227, 'N'}, {228, 'n'}, {224, 'O'}, {162, 'o'}, {151, 'S'}, {152, 's'}, {141, 'Z'}, {171, 'z'},
               {189, 'Z'}, {190, 'z'}};
-    case cltHungarianCWICollation:
-      return {{160, 'a'}, {144, 'E'}, {130, 'e'}, {161, 'i'}, {162, 'o'}, {153, 'O'}, {148, 'o'}, {163, 'u'},
-              {154, 'U'}, {129, 'u'}};
+    case cltHungarianCWICollation:  // code page CWI-2
+      return {{143, 'A'}, {144, 'E'}, {141, 'I'}, {149, 'O'}, {153, 'O'}, {167, 'O'}, {151, 'U'}, {154, 'U'},
+              {152, 'U'}, {160, 'a'}, {130, 'e'}, {161, 'i'}, {162, 'o'}, {148, 'o'}, {147, 'o'}, {163, 'u'},
+              {129, 'u'}, {150, 'u'}};
     case cltHungarian852Collation:
       return {{181, 'A'}, {160, 'a'}, {144, 'E'}, {130, 'e'}, {214, 'I'}, {161, 'i'}, {224, 'O'}, {162, 'o'},
               {153, 'O'}, {148, 'o'}, {138, 'O'}, {139, 'o'}, {233, 'U'}, {163, 'u'}, {154, 'U'}, {129, 'u'},

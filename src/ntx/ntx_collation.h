@@ -4,7 +4,8 @@
 // the bytes. cltNone installs no table; cltCustom builds one from a text of
 // weights; the national types install built-in permutations of 0..255 in
 // which each national letter weighs right after its base letter (or, for
-// the Nordic alphabets, after Z), the letters behind it moving up by one.
+// the Nordic and Icelandic letters that end their alphabets, after Z), the
+// letters behind it moving up by one.
 #pragma once
 
 #include <array>

@@ -3,12 +3,14 @@
 #include "ntx/ntx_index.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "dbf/busy_wait.h"
 #include "dbf/errors.h"
 #include "dbf/lock_protocol.h"
 #include "dbf/platform_file.h"
+#include "ntx/ntx_empty_index.h"
 #include "ntx/ntx_indexes.h"
 
 namespace qxntx {
@@ -16,6 +18,11 @@ namespace qxntx {
 using qxdbf::EQxDBFError;
 
 namespace {
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
 
 bool HasControlChar(const std::string& text) {
   for (char c : text)
@@ -135,8 +142,13 @@ void TQxNTXIndex::ConfigureCompare() {
 }
 
 TQxNTXBag* TQxNTXIndex::DefineBag() {
+  bag_ = nullptr;
+  order_bound_ = nullptr;
   TQxDBFIndexDefs& defs = owner_.DBFIndexDefs();
   TQxNTXBag* bag = defs.Find(!bag_name_.empty() ? bag_name_ : FileTitle(ntx_file_name_));
+  // No bag is added for an index without one: a bag outlives its index,
+  // and the table's next open would open it again, also after a temporary
+  // index deleted its file.
   if (bag == nullptr) return nullptr;
   if (ntx_file_name_.empty()) {
     ntx_file_name_ = bag->IndexFileName();
@@ -151,7 +163,57 @@ TQxNTXBag* TQxNTXIndex::DefineBag() {
     limit_pages_ = bag->Order().LimitPages;
     collation_ = bag->Order().Collation;
   }
+  bag_ = bag;
+  order_bound_ = &bag->Order();
   return bag;
+}
+
+TQxNTXOrder* TQxNTXIndex::DefineBagAndOrder() {
+  std::string wanted = FileTitle(ntx_file_name_);
+  if (wanted.empty()) wanted = Order();
+  if (wanted.empty()) wanted = name_;
+  TQxNTXBag* bag = DefineBag();
+  order_bound_ = nullptr;
+  if (bag != nullptr) {
+    if (!bag->IsOpen()) bag->Open();
+    if (Upper(bag->Order().Name) == Upper(wanted)) {
+      order_bound_ = &bag->Order();
+      limit_pages_ = order_bound_->LimitPages;
+      collation_ = order_bound_->Collation;
+    }
+  }
+  if (order_bound_ == nullptr) throw EQxDBFError("TQxNTXIndex.DefineBagAndOrder: FNTXOrder not defined!");
+  return order_bound_;
+}
+
+bool TQxNTXIndex::IsEqual(const TIndex& other) const {
+  const auto* ntx = dynamic_cast<const TQxNTXIndex*>(&other);
+  return ntx != nullptr && ntx->name_ == name_ && ntx->ntx_file_name_ == ntx_file_name_;
+}
+
+void TQxNTXIndex::PrepareStream(TQxNTXBag* bag) {
+  stream_.SetFileName(ntx_file_name_);
+  stream_.AccessMode().SetAccessMode(table_.AccessMode().AccessMode());
+  stream_.OnLockEvent = table_.OnOuterStreamLock;
+  stream_.OnUnlockEvent = table_.OnOuterStreamUnlock;
+  const qxdbf::TProxyStreamType type = bag != nullptr ? bag->StorageType() : qxdbf::pstFile;
+  if (type == qxdbf::pstFile) {
+    stream_.SetProxyStreamType(qxdbf::pstFile);
+    return;
+  }
+  if (type == qxdbf::pstOuterStream && bag->OuterStream() == nullptr)
+    throw qxdbf::EQxDBFBadArgument("TQxNTXBag.Open: StorageType = pstOuterStream but OuterStream = nil!");
+  // The index reads the bag's stream through its own proxy, lent as an
+  // outer stream; the memory stream of an inner bag takes every lock, as
+  // an inner stream does, so its proxy asks no lock event.
+  stream_.SetProxyStreamType(qxdbf::pstOuterStream);
+  if (type == qxdbf::pstInnerStream) {
+    stream_.SetOuterStream(&bag->Stream().InnerStream());
+    stream_.OnLockEvent = nullptr;
+    stream_.OnUnlockEvent = nullptr;
+  } else {
+    stream_.SetOuterStream(bag->OuterStream());
+  }
 }
 
 void TQxNTXIndex::StoreHeaderInOrder(TQxNTXBag* bag, const uint8_t* header) {
@@ -169,11 +231,7 @@ bool TQxNTXIndex::Open() {
   Close();
   lock_depth_ = 0;
   TQxNTXBag* bag = DefineBag();
-  stream_.SetFileName(ntx_file_name_);
-  stream_.AccessMode().SetAccessMode(table_.AccessMode().AccessMode());
-  stream_.SetProxyStreamType(qxdbf::pstFile);
-  stream_.OnLockEvent = table_.OnOuterStreamLock;
-  stream_.OnUnlockEvent = table_.OnOuterStreamUnlock;
+  PrepareStream(bag);
   stream_.Open();
   if (!stream_.IsOpen()) throw qxdbf::EQxDBFIoError("TQxNTXBag.Open: Open error \"" + ntx_file_name_ + "\"");
   try {
@@ -228,41 +286,31 @@ void TQxNTXIndex::Close() noexcept {
 
 bool TQxNTXIndex::CreateOrder() {
   Close();
-  key_parser_.CompileAsKey(key_expr_);
-  if (key_parser_.Empty())
-    throw qxdbf::EQxDBFBadArgument("TQxNTXIndex.CreateOrder: \"" + ntx_file_name_ + "\" has no key expression");
-  NtxHeader h;
-  h.signature = SignatureOf(clipper_ver_);
-  h.version = 1;
-  h.root = kNtxPageSize;
-  h.key_size = static_cast<uint16_t>(key_parser_.KeySize());
-  h.key_decimals = 0;
-  if (table_.RecordCount() > 0 && !table_.IsEmpty()) {
-    h.key_size = static_cast<uint16_t>(EvaluteKey().size());
-    h.key_decimals = static_cast<uint16_t>(key_parser_.KeyDecimals());
+  TIndexAttributes key;
+  if (OnCreateIndex) {
+    OnCreateIndex(*this, key);
+  } else {
+    key_parser_.CompileAsKey(key_expr_);
+    if (key_parser_.Empty())
+      throw qxdbf::EQxDBFBadArgument("TQxNTXIndex.CreateOrder: \"" + ntx_file_name_ + "\" has no key expression");
+    key.KeySize = static_cast<uint16_t>(key_parser_.KeySize());
+    if (table_.RecordCount() > 0 && !table_.IsEmpty()) {
+      key.KeySize = static_cast<uint16_t>(EvaluteKey().size());
+      key.KeyDec = static_cast<uint16_t>(key_parser_.KeyDecimals());
+    }
+    key.KeyExpr = key_expr_;
+    key.ForExpr = for_expr_;
   }
-  const DerivedSizes sizes = ComputeDerivedSizes(h.key_size);
-  if (h.key_size == 0 || sizes.max_items < 2)
-    throw qxdbf::EQxDBFBadArgument("TQxNTXIndex.CreateOrder: a key of " + std::to_string(h.key_size) +
-                                   " bytes does not fit an index page");
-  h.item_size = sizes.item_size;
-  h.max_items = sizes.max_items;
-  h.half_page = sizes.half_page;
-  h.key_expr = key_expr_;
-  h.for_expr = for_expr_;
-  h.unique = unique_;
-  h.descend = desc_;
-  h.order_name = order_.substr(0, kOrderNameSize);
-  uint8_t bytes[2 * kNtxPageSize];
-  EncodeHeader(h, bytes);
-  InitEmptyPage(bytes + kNtxPageSize, h);
-  stream_.SetFileName(ntx_file_name_);
-  stream_.SetProxyStreamType(qxdbf::pstFile);
+  const NtxHeader h = EmptyIndexHeader(clipper_ver_, key, unique_, desc_, order_, ntx_file_name_);
+  PrepareStream(DefineBag());
   stream_.CreateStorage();
-  const bool written = stream_.IsOpen() && stream_.Write(bytes, sizeof bytes) == static_cast<int32_t>(sizeof bytes) &&
-                       stream_.Truncate();
+  try {
+    WriteEmptyIndex(stream_, h, ntx_file_name_);
+  } catch (...) {
+    stream_.Close();
+    throw;
+  }
   stream_.Close();
-  if (!written) throw qxdbf::EQxDBFIoError("TQxNTXIndex.CreateOrder: can not write \"" + ntx_file_name_ + "\"");
   return true;
 }
 
@@ -270,6 +318,7 @@ bool TQxNTXIndex::CreateOrder() {
 
 bool TQxNTXIndex::FLock() {
   std::lock_guard<std::mutex> guard(lock_mutex_);
+  ++locks_taken_;  // counted at every call: a refused one changes nothing listed
   uint32_t offset = 0;
   if (lock_depth_ > 0 || held_alone_ || !IndexLockOffset(table_.LockProtocol(), offset)) {
     ++lock_depth_;
@@ -322,7 +371,7 @@ void TQxNTXIndex::CountSteps(int64_t& walked, int64_t steps) const {
                                    "\" links pages more than once (a walk met more entries than the file holds)");
 }
 
-bool TQxNTXIndex::Lock() {
+bool TQxNTXIndex::LockAndReread() {
   if (!FLock()) return false;
   if (lock_depth_ == 1) {
     try {
@@ -336,12 +385,43 @@ bool TQxNTXIndex::Lock() {
 }
 
 void TQxNTXIndex::Locked(const std::function<void()>& body) {
-  if (!Lock()) throw EQxDBFError("TDBFDataSet: Can not read from index file (FLock is false).");
+  if (!LockAndReread()) throw EQxDBFError("TDBFDataSet: Can not read from index file (FLock is false).");
   struct Unlocker {
     TQxNTXIndex& index;
     ~Unlocker() { index.UnLock(); }
   } unlocker{*this};
   body();
+}
+
+void TQxNTXIndex::PeekVersion() {
+  if (stable_header_ || lock_depth_ > 0) return;
+  uint8_t bytes[kHeaderVolatileSize];
+  if (stream_.Seek(0, 0) != 0 || stream_.Read(bytes, kHeaderVolatileSize) != kHeaderVolatileSize)
+    throw qxdbf::EQxDBFIoError("TQxNTXIndex: can not read the header of \"" + ntx_file_name_ + "\"");
+  NtxHeader seen = header_;
+  DecodeVolatileHeader(bytes, seen);
+  // The root and the free list are taken only under the lock.
+  if (seen.version == header_.version) return;
+  header_.version = seen.version;
+  cache_.Clear();
+  MeasureFile();
+}
+
+bool TQxNTXIndex::Lock() {
+  PeekVersion();
+  window_lock_ = WindowLock::kPending;
+  return true;
+}
+
+void TQxNTXIndex::NeedWindowLock() {
+  if (window_lock_ != WindowLock::kPending) return;
+  if (!LockAndReread()) throw EQxDBFError("TDBFDataSet: Can not read from index file (FLock is false).");
+  window_lock_ = WindowLock::kTaken;
+}
+
+void TQxNTXIndex::Unlock() {
+  if (window_lock_ == WindowLock::kTaken) UnLock();
+  window_lock_ = WindowLock::kNone;
 }
 
 }  // namespace qxntx

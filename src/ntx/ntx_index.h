@@ -33,6 +33,7 @@
 #include "ntx/ntx_format.h"
 #include "ntx/ntx_key_compare.h"
 #include "ntx/ntx_page_cache.h"
+#include "ntx/ntx_tindex.h"
 #include "ntx/ntx_tree.h"
 #include "ntx/ntx_tree_edit.h"
 
@@ -60,7 +61,7 @@ class TQxNTXRange {
   std::string lo_key_, hi_key_;
 };
 
-class TQxNTXIndex : public qxdbf::TActiveOrder {
+class TQxNTXIndex : public TIndex {
  public:
   using TOnSubIndex = std::function<void(TQxNTXIndex& sender, std::string& item_key, uint32_t record_num,
                                          int32_t& exit_code)>;
@@ -97,9 +98,9 @@ class TQxNTXIndex : public qxdbf::TActiveOrder {
   bool Desc() const { return IsOpen() ? header_.descend : desc_; }
   void SetDesc(bool value);
   // The header's order name while open (Name when that is empty).
-  std::string Order() const;
+  std::string Order() const override;
   // At most 8 characters are kept; a text with a control character is ignored.
-  void SetOrder(const std::string& order);
+  void SetOrder(const std::string& order) override;
   TCLIPPER_VERSION ClipperVer() const { return clipper_ver_; }
   void SetClipperVer(TCLIPPER_VERSION version) { clipper_ver_ = version; }
   TQxLimitIndexPages& LimitPages() { return limit_pages_; }
@@ -117,10 +118,35 @@ class TQxNTXIndex : public qxdbf::TActiveOrder {
   // returns the table to record order at the same record.
   void SetActive(bool value);
 
+  // Declared for the programs that set it; no operation raises it.
+  using TOnSubNtx = std::function<void(TQxNTXIndex& sender, std::string& item_key, uint32_t record_num,
+                                       bool& accept)>;
+  // Tells a new index's header its key size, decimals and expressions
+  // instead of the key parser.
+  using TOnCreateIndex = std::function<void(TQxNTXIndex& sender, TIndexAttributes& attributes)>;
+
   TOnSubIndex OnSubIndex;
+  TOnSubNtx OnSubNtx;
+  TOnCreateIndex OnCreateIndex;
   TOnEvaluteKey OnEvaluteKey;
   TOnEvaluteFor OnEvaluteFor;
   TOnCompareKeys OnCompareKeys;
+
+  // ---- bag and order ----
+  // Binds the index to its bag: the one named BagName, else the one named
+  // after the file, and to the bag's order, whose settings a new order
+  // takes from the index and an existing one gives it. Answers the bag, or
+  // null when none matches (no bag is added for the index: a bag outlives
+  // its index and would be opened again by the table's next open).
+  TQxNTXBag* DefineBag() override;
+  // DefineBag, the bag's file opened, and the order of the wanted name
+  // bound. Raises "TQxNTXIndex.DefineBagAndOrder: FNTXOrder not defined!"
+  // when the bag holds no such order.
+  TQxNTXOrder* DefineBagAndOrder() override;
+  TQxNTXBag* GetBag() const override { return bag_; }
+  TQxNTXOrder* GetNTXOrder() const override { return order_bound_; }
+  // Another NTX index of the same Name and NTXFileName.
+  bool IsEqual(const TIndex& other) const override;
 
   // ---- file ----
   // Opens NTXFileName (or the file of the bag it is bound to: the bag named
@@ -131,11 +157,12 @@ class TQxNTXIndex : public qxdbf::TActiveOrder {
   // opened, "TQxNTXIndex.Open: File "<file>" is not NTX file" for another
   // signature, and EQxDBFCorruptFile for a damaged header. REQUIRES: the
   // table is open.
-  bool Open();
-  void Close() noexcept;
-  bool IsOpen() const { return stream_.IsOpen(); }
-  // Creates NTXFileName afresh as an empty index of KeyExpresion: the
-  // header and one empty root page, 2048 bytes. REQUIRES: the table open.
+  bool Open() override;
+  void Close() noexcept override;
+  bool IsOpen() const override { return stream_.IsOpen(); }
+  // Creates NTXFileName (or the bag's stream) afresh as an empty index of
+  // KeyExpresion, or of what OnCreateIndex tells: the header and one empty
+  // root page, 2048 bytes. REQUIRES: the table open.
   bool CreateOrder();
   const NtxHeader& Header() const { return header_; }
   TQxNTXBuffers& Buffers() { return cache_; }
@@ -144,8 +171,8 @@ class TQxNTXIndex : public qxdbf::TActiveOrder {
   // The index lock byte of the table's protocol, WaitBusyRes attempts a
   // millisecond apart; true at once for an exclusive or deny-write table.
   // Nested calls count; the byte goes with the outermost UnLock.
-  bool FLock();
-  bool UnLock();
+  bool FLock() override;
+  bool UnLock() override;
 
   // ---- key maintenance (ntx_update.cc, ntx_verify.cc) ----
   // The update bracket. BeginUpdate takes the lock, re-reads the header
@@ -188,46 +215,54 @@ class TQxNTXIndex : public qxdbf::TActiveOrder {
 
   // ---- position and steps (0 on an entry, 1 nothing before, 2 nothing
   // after, 3 an empty page below the root) ----
-  int GoFirst();
-  int GoLast();
-  int GoNext();
-  int GoPrior();
-  const std::string& GetCurrentKey() const { return cur_key_; }
-  int32_t GetCurrentRecNo() const { return cur_recno_; }
+  int GoFirst() override;
+  int GoLast() override;
+  int GoNext() override;
+  int GoPrior() override;
+  const std::string& GetCurrentKey() const override { return cur_key_; }
+  int32_t GetCurrentRecNo() const override { return cur_recno_; }
   // Takes the key and record number of the table's current record.
-  bool SyncToRecord();
-  bool SetPosition(const std::string& key, int32_t recno);
-  int32_t FirstRecNo();
-  int32_t LastRecNo();
-  bool DataSetFirst();
-  bool DataSetNext();
-  bool DataSetPrior();
-  bool DataSetLast();
+  bool SyncToRecord() override;
+  bool SetPosition(const std::string& key, int32_t recno) override;
+  // SetPosition with the key of the table's current record.
+  bool SetPositionByRecord(int32_t recno) override;
+  int GetRecordByMode(int mode, int32_t& recno) override;
+  int32_t FirstRecNo() override;
+  int32_t LastRecNo() override;
+  bool DataSetFirst() override;
+  bool DataSetNext() override;
+  bool DataSetPrior() override;
+  bool DataSetLast() override;
 
   // ---- seeks ----
   // The record number of the first visible entry whose key starts with
   // `key` (exact; with `recno`, that entry or a later one of the key), or
   // whose key is not below it (soft); 0 when none. A key shorter than the
   // key size finds nothing unless partial or soft.
-  int32_t SeekKey(const std::string& key, bool partial, int32_t recno, bool soft);
-  bool SeekAndGo(const std::string& key, bool soft);
-  bool SeekAndGoPartial(const std::string& key, bool soft, bool partial);
-  int32_t FindKey(const std::string& key, bool soft, bool partial);
+  int32_t SeekKey(const std::string& key, bool partial, int32_t recno, bool soft) override;
+  bool SeekAndGo(const std::string& key, bool soft) override;
+  bool SeekAndGoPartial(const std::string& key, bool soft, bool partial) override;
+  int32_t FindKey(const std::string& key, bool soft, bool partial) override;
   // The key of the table's current record, then SeekKey.
-  int32_t SeekCurrentRecord(bool partial, bool soft);
+  int32_t SeekCurrentRecord(bool partial, bool soft) override;
   // How many leading fields of the key expression `fields` (";"-separated)
   // covers; 0 for a Temp index.
-  int AcceptsFields(const std::string& fields) const;
+  int AcceptsFields(const std::string& fields) const override;
   // The key built from field values (partial-key mode when partial), then
   // FindKey; 0 when the fields do not start the key.
-  int32_t FindKeyFields(const std::string& fields, const std::vector<qxexpr::Value>& values, bool partial, bool soft);
+  int32_t FindKeyFields(const std::string& fields, const std::vector<qxexpr::Value>& values, bool partial,
+                        bool soft) override;
   // The same for SeekKey; empty `fields` means the key's own fields, and
   // fewer values than accepted fields make the search partial.
-  int32_t SeekFields(const std::string& fields, const std::vector<qxexpr::Value>& values, bool soft, bool partial);
+  int32_t SeekFields(const std::string& fields, const std::vector<qxexpr::Value>& values, bool soft,
+                     bool partial) override;
+  // SeekFields from constants.
+  int32_t SeekConsts(const std::string& fields, const std::vector<qxexpr::Value>& constants, bool soft,
+                     bool partial) override;
   // Walks the entries from `low` to `high` raising OnSubIndex; false only
   // when the lock is refused.
-  bool ScanRange(const std::string& low, const std::string& high);
-  bool GetLastKey(std::string& key, int32_t& recno);
+  bool ScanRange(const std::string& low, const std::string& high) override;
+  bool GetLastKey(std::string& key, int32_t& recno) override;
 
   // Results of the bound searches.
   bool Found() const { return found_; }
@@ -241,29 +276,42 @@ class TQxNTXIndex : public qxdbf::TActiveOrder {
   bool FindLastAtOrBefore(const std::string& key, bool soft);
 
   // ---- ranges ----
-  bool RangeActive() const { return range_.Active(); }
-  bool InRange(const std::string& key) const;
-  bool CurrentInRange();
+  bool RangeActive() const override { return range_.Active(); }
+  bool InRange(const std::string& key) const override;
+  bool CurrentInRange() override;
   void SetRange(const std::string& lo, const std::string& hi);
   // One key from field values (partial-key mode) as both bounds, or two.
-  void SetRangeByVariant(const std::string& fields, const std::vector<qxexpr::Value>& values);
+  void SetRangeByVariant(const std::string& fields, const std::vector<qxexpr::Value>& values) override;
   void SetRangeByVariantLoHi(const std::string& fields, const std::vector<qxexpr::Value>& lo,
-                             const std::vector<qxexpr::Value>& hi);
+                             const std::vector<qxexpr::Value>& hi) override;
+  // The same from constants.
+  void SetRangeByConsts(const std::string& fields, const std::vector<qxexpr::Value>& constants) override;
+  void SetRangeByConstsLoHi(const std::string& fields, const std::vector<qxexpr::Value>& lo,
+                            const std::vector<qxexpr::Value>& hi) override;
 
   // ---- keys ----
-  std::string EvaluteKey();
-  bool EvaluteFor();
-  bool HasFor() const { return has_for_; }
+  std::string EvaluteKey() override;
+  bool EvaluteFor() override;
+  bool HasFor() const override { return has_for_; }
+  bool IsUnique() const override { return Unique(); }
 
   // ---- qxdbf::TActiveOrder ----
-  // FLock, then the header re-read of the outermost lock.
+  // The read window's lock is taken lazily: Lock looks at the header's
+  // version without the lock (a new version forgets the cache and what was
+  // listed ahead); the lock byte itself is taken, and the header re-read
+  // under it, only when a list needs the tree's pages. A list the previous
+  // one already walked under the lock is served while the version stands,
+  // since a fresh walk would answer the same. A refused lock raises the
+  // table's message from the list.
   bool Lock() override;
-  void Unlock() override { UnLock(); }
+  void Unlock() override;
   int32_t FillFirst(int32_t* rec_nos, int32_t slots) override;
   int32_t FillLast(int32_t* rec_nos, int32_t slots) override;
   int32_t FillNext(const uint8_t* record, int32_t recno, int32_t* rec_nos, int32_t slots) override;
   int32_t FillPrior(const uint8_t* record, int32_t recno, int32_t* rec_nos, int32_t slots) override;
   int32_t PositionOn(const uint8_t* record, int32_t recno) override;
+  // By the records' keys in this index's order, then by record number.
+  int CompareRecords(const uint8_t* a, int32_t recno_a, const uint8_t* b, int32_t recno_b) override;
   bool HasRange() const override { return range_.Active(); }
   bool ActiveRecordInRange() override;
 
@@ -275,19 +323,32 @@ class TQxNTXIndex : public qxdbf::TActiveOrder {
  private:
   friend class TIndexes;
   void SetActiveFlag(bool value) { active_ = value; }
-  // Binds the index to its bag (DefineBag): the file name and the order's
-  // settings come from it; answers the bag, or null when none matches.
-  TQxNTXBag* DefineBag();
   void StoreHeaderInOrder(TQxNTXBag* bag, const uint8_t* header);
+  // Sets up the stream for the file of `bag` (its inner or outer stream)
+  // or, without a bag, for NTXFileName.
+  void PrepareStream(TQxNTXBag* bag);
   // Re-reads header bytes 0..11 unless the header is stable; a new version
   // empties the page cache.
   void RereadHeader();
   void ConfigureCache();
   void ConfigureCompare();
   NtxTree Tree() { return NtxTree(stream_, cache_, header_, ntx_file_name_); }
+  // FLock, then the header re-read of the outermost lock.
+  bool LockAndReread();
   // Runs `body` under FLock (raising the table's message when refused) and
   // after a header re-read.
   void Locked(const std::function<void()>& body);
+  // The read window's lock, taken when a list needs the tree (see Lock).
+  void NeedWindowLock();
+  // Compares the header's version with the one last seen, without the lock.
+  void PeekVersion();
+  // Lists the entries after (before) the path's entry into the list ahead,
+  // for the read window's next lists; leaves the path on the last one
+  // listed and answers whether it stands on an entry.
+  bool ListAhead(NtxTree& tree, NtxTree::Path& path, bool forward, int32_t window_slots);
+  // Serves a list from the entries listed ahead when it continues them at
+  // `recno` under an unchanged version and range; false otherwise.
+  bool ServeAhead(bool forward, int32_t recno, int32_t* rec_nos, int32_t slots, int32_t& served);
   // Positions `path` on the entry (key, recno); false when it is gone.
   bool FindEntry(NtxTree& tree, NtxTree::Path& path, const std::string& key, int32_t recno);
   void TakePosition(const uint8_t* slot);
@@ -349,6 +410,8 @@ class TQxNTXIndex : public qxdbf::TActiveOrder {
   WeightTable custom_weights_{};
   TQxNTXRange range_;
 
+  TQxNTXBag* bag_ = nullptr;            // bound by DefineBag
+  TQxNTXOrder* order_bound_ = nullptr;
   qxdbf::TProxyStream stream_;          // the open .ntx file
   NtxHeader header_;                    // as last read
   TQxNTXBuffers cache_;
@@ -366,9 +429,28 @@ class TQxNTXIndex : public qxdbf::TActiveOrder {
   uint32_t file_length_ = 0;            // where the next new page goes
   TDeleteKeyStyle delete_key_style_ = dksClipper;
   int lock_depth_ = 0;                  // nested FLock calls
+  // FLock calls granted: any other use of the lock (a seek, a change of
+  // the keys) after a list ahead was made forgets that list.
+  uint64_t locks_taken_ = 0;
   std::mutex lock_mutex_, unlock_mutex_;
 
   Resume resume_;
+  enum class WindowLock : uint8_t { kNone, kPending, kTaken };
+  WindowLock window_lock_ = WindowLock::kNone;
+  // Record numbers walked past the read window's last list, in walking
+  // order, and where serving them continues.
+  struct Ahead {
+    bool valid = false;
+    bool forward = true;
+    uint64_t generation = 0;
+    uint64_t locks = 0;     // locks_taken_ when listed
+    int32_t after = 0;      // the record the next list follows
+    size_t next = 0;        // the first not yet served
+    bool range_active = false;
+    std::string lo, hi;     // the range they were listed under
+    std::vector<int32_t> rec_nos;
+  };
+  Ahead ahead_;
   int64_t entry_budget_ = 0;            // entries the file's pages can hold
   int64_t window_walked_ = 0;           // entries listed since the window's start
   std::string cur_key_;                 // position: key (ANSI) ...

@@ -31,7 +31,7 @@ int32_t TQxNTXIndex::SeekKey(const std::string& key, bool partial, int32_t recno
   if (!table_.Active() || !IsOpen()) return 0;
   const int len = static_cast<int>(std::min<size_t>(key.size(), header_.key_size));
   if (!partial && !soft && len < header_.key_size) return 0;
-  if (!Lock()) return 0;
+  if (!LockAndReread()) return 0;
   struct Unlocker {
     TQxNTXIndex& index;
     ~Unlocker() { index.UnLock(); }
@@ -125,10 +125,15 @@ int32_t TQxNTXIndex::SeekFields(const std::string& fields, const std::vector<qxe
   return SeekKey(KeyOfValues(names, values, partial), partial, 0, soft);
 }
 
+int32_t TQxNTXIndex::SeekConsts(const std::string& fields, const std::vector<qxexpr::Value>& constants, bool soft,
+                                bool partial) {
+  return SeekFields(fields, constants, soft, partial);
+}
+
 bool TQxNTXIndex::FindFirstAtOrAfter(const std::string& key) {
   found_ = false;
   bool equal = false;
-  if (!Lock()) return false;
+  if (!LockAndReread()) return false;
   struct Unlocker {
     TQxNTXIndex& index;
     ~Unlocker() { index.UnLock(); }
@@ -152,7 +157,7 @@ bool TQxNTXIndex::FindFirstAtOrAfter(const std::string& key) {
 
 bool TQxNTXIndex::FindLastAtOrBefore(const std::string& key, bool soft) {
   found_ = false;
-  if (!Lock()) return false;
+  if (!LockAndReread()) return false;
   struct Unlocker {
     TQxNTXIndex& index;
     ~Unlocker() { index.UnLock(); }
@@ -174,7 +179,7 @@ bool TQxNTXIndex::FindLastAtOrBefore(const std::string& key, bool soft) {
 }
 
 bool TQxNTXIndex::ScanRange(const std::string& low, const std::string& high) {
-  if (!Lock()) return false;
+  if (!LockAndReread()) return false;
   struct Unlocker {
     TQxNTXIndex& index;
     ~Unlocker() { index.UnLock(); }
@@ -266,6 +271,15 @@ void TQxNTXIndex::SetRangeByVariant(const std::string& fields, const std::vector
 void TQxNTXIndex::SetRangeByVariantLoHi(const std::string& fields, const std::vector<qxexpr::Value>& lo,
                                         const std::vector<qxexpr::Value>& hi) {
   SetRange(KeyOfValues(fields, lo, true), KeyOfValues(fields, hi, true));
+}
+
+void TQxNTXIndex::SetRangeByConsts(const std::string& fields, const std::vector<qxexpr::Value>& constants) {
+  SetRangeByVariant(fields, constants);
+}
+
+void TQxNTXIndex::SetRangeByConstsLoHi(const std::string& fields, const std::vector<qxexpr::Value>& lo,
+                                       const std::vector<qxexpr::Value>& hi) {
+  SetRangeByVariantLoHi(fields, lo, hi);
 }
 
 void TQxNTXRange::SetActive(bool value) {

@@ -110,6 +110,18 @@ bool TQxNTXIndex::SetPosition(const std::string& key, int32_t recno) {
 
 bool TQxNTXIndex::SyncToRecord() { return SetPosition(EvaluteKey(), table_.RecNo()); }
 
+bool TQxNTXIndex::SetPositionByRecord(int32_t recno) { return SetPosition(EvaluteKey(), recno); }
+
+int TQxNTXIndex::GetRecordByMode(int mode, int32_t& recno) {
+  int code = kOnEntry;
+  if (mode == 1) code = recno == -1 ? GoFirst() : GoNext();
+  else if (mode == 2) code = recno == table_.RecordCount() ? GoLast() : GoPrior();
+  if (code == kOnEntry) recno = cur_recno_;
+  else if (code == kNothingBefore) recno = -1;
+  else recno = table_.RecordCount();
+  return code;
+}
+
 // ---- lists for the read window ----------------------------------------------
 
 bool TQxNTXIndex::PastHiKey(const uint8_t* slot) const {
@@ -150,32 +162,89 @@ bool TQxNTXIndex::FindListed(NtxTree& tree, NtxTree::Path& path, const uint8_t* 
 int32_t TQxNTXIndex::CollectForward(NtxTree& tree, NtxTree::Path& path, int32_t* rec_nos, int32_t slots) {
   int32_t n = 0;
   resume_.valid = false;
+  ahead_.valid = false;
   while (n < slots && tree.Next(path) == kOnEntry) {
     const uint8_t* slot = NtxTree::Current(path);
     if (PastHiKey(slot)) return n;
     rec_nos[n++] = static_cast<int32_t>(SlotRecNo(slot));
   }
-  if (n == slots && n > 0) SaveResume(path);
   CountSteps(window_walked_, n);
+  if (n == slots && n > 0 && ListAhead(tree, path, true, slots)) SaveResume(path);
   return n;
 }
 
 int32_t TQxNTXIndex::CollectBackward(NtxTree& tree, NtxTree::Path& path, int32_t* rec_nos, int32_t slots) {
   int32_t n = 0;
   resume_.valid = false;
+  ahead_.valid = false;
   while (n < slots && tree.Prior(path) == kOnEntry) {
     const uint8_t* slot = NtxTree::Current(path);
     if (BeforeLoKey(slot)) return n;
     rec_nos[slots - 1 - n++] = static_cast<int32_t>(SlotRecNo(slot));
   }
-  if (n == slots && n > 0) SaveResume(path);
   CountSteps(window_walked_, n);
+  if (n == slots && n > 0 && ListAhead(tree, path, false, slots)) SaveResume(path);
   return n;
+}
+
+// How many windows' worth of records one lock lists ahead: the lock byte
+// and the header re-read then come once per this many windows.
+constexpr int32_t kWindowsAhead = 32;
+
+bool TQxNTXIndex::ListAhead(NtxTree& tree, NtxTree::Path& path, bool forward, int32_t window_slots) {
+  ahead_.rec_nos.clear();
+  ahead_.next = 0;
+  ahead_.forward = forward;
+  ahead_.after = static_cast<int32_t>(SlotRecNo(NtxTree::Current(path)));
+  ahead_.generation = cache_.Generation();
+  ahead_.locks = locks_taken_;
+  ahead_.range_active = range_.Active();
+  ahead_.lo = range_.LoKey();
+  ahead_.hi = range_.HiKey();
+  const size_t wanted = static_cast<size_t>(window_slots) * kWindowsAhead;
+  ahead_.rec_nos.reserve(wanted);
+  bool on_entry = true;
+  while (ahead_.rec_nos.size() < wanted) {
+    // Stepping moves the path: it stands on the last entry listed only
+    // while every step lands on one that is listed.
+    if ((forward ? tree.Next(path) : tree.Prior(path)) != kOnEntry) {
+      on_entry = false;
+      break;
+    }
+    const uint8_t* slot = NtxTree::Current(path);
+    if (forward ? PastHiKey(slot) : BeforeLoKey(slot)) {
+      on_entry = false;
+      break;
+    }
+    ahead_.rec_nos.push_back(static_cast<int32_t>(SlotRecNo(slot)));
+  }
+  CountSteps(window_walked_, static_cast<int64_t>(ahead_.rec_nos.size()));
+  ahead_.valid = !ahead_.rec_nos.empty();
+  return on_entry;
+}
+
+bool TQxNTXIndex::ServeAhead(bool forward, int32_t recno, int32_t* rec_nos, int32_t slots, int32_t& served) {
+  if (!ahead_.valid || ahead_.forward != forward || ahead_.after != recno ||
+      ahead_.generation != cache_.Generation() || ahead_.locks != locks_taken_ ||
+      ahead_.next >= ahead_.rec_nos.size() || slots <= 0)
+    return false;
+  if (ahead_.range_active != range_.Active() || ahead_.lo != range_.LoKey() || ahead_.hi != range_.HiKey())
+    return false;
+  served = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(slots), ahead_.rec_nos.size() - ahead_.next));
+  for (int32_t i = 0; i < served; ++i) {
+    const int32_t listed = ahead_.rec_nos[ahead_.next + static_cast<size_t>(i)];
+    if (forward) rec_nos[i] = listed;
+    else rec_nos[slots - 1 - i] = listed;
+  }
+  ahead_.next += static_cast<size_t>(served);
+  ahead_.after = ahead_.rec_nos[ahead_.next - 1];
+  return true;
 }
 
 int32_t TQxNTXIndex::FillFirst(int32_t* rec_nos, int32_t slots) {
   window_walked_ = 0;
   if (slots <= 0) return 0;
+  NeedWindowLock();
   NtxTree tree = Tree();
   NtxTree::Path path;
   if (range_.Active()) {
@@ -199,6 +268,7 @@ int32_t TQxNTXIndex::FillFirst(int32_t* rec_nos, int32_t slots) {
 int32_t TQxNTXIndex::FillLast(int32_t* rec_nos, int32_t slots) {
   window_walked_ = 0;
   if (slots <= 0) return 0;
+  NeedWindowLock();
   NtxTree tree = Tree();
   NtxTree::Path path;
   // With a range the walk starts at its end even when LoKey is empty:
@@ -222,6 +292,9 @@ int32_t TQxNTXIndex::FillLast(int32_t* rec_nos, int32_t slots) {
 }
 
 int32_t TQxNTXIndex::FillNext(const uint8_t* record, int32_t recno, int32_t* rec_nos, int32_t slots) {
+  int32_t served = 0;
+  if (ServeAhead(true, recno, rec_nos, slots, served)) return served;
+  NeedWindowLock();
   NtxTree tree = Tree();
   NtxTree::Path path;
   if (!FindListed(tree, path, record, recno)) return 0;
@@ -229,6 +302,9 @@ int32_t TQxNTXIndex::FillNext(const uint8_t* record, int32_t recno, int32_t* rec
 }
 
 int32_t TQxNTXIndex::FillPrior(const uint8_t* record, int32_t recno, int32_t* rec_nos, int32_t slots) {
+  int32_t served = 0;
+  if (ServeAhead(false, recno, rec_nos, slots, served)) return served;
+  NeedWindowLock();
   NtxTree tree = Tree();
   NtxTree::Path path;
   if (!FindListed(tree, path, record, recno)) return 0;
@@ -237,6 +313,7 @@ int32_t TQxNTXIndex::FillPrior(const uint8_t* record, int32_t recno, int32_t* re
 
 int32_t TQxNTXIndex::PositionOn(const uint8_t* record, int32_t recno) {
   window_walked_ = 0;
+  NeedWindowLock();
   const std::string key = KeyOf(record);
   NtxTree tree = Tree();
   NtxTree::Path path;
@@ -256,6 +333,18 @@ int32_t TQxNTXIndex::PositionOn(const uint8_t* record, int32_t recno) {
   if (BeforeLoKey(slot) || PastHiKey(slot)) return 0;
   TakePosition(slot);
   return cur_recno_;
+}
+
+int TQxNTXIndex::CompareRecords(const uint8_t* a, int32_t recno_a, const uint8_t* b, int32_t recno_b) {
+  std::string key_a = KeyOf(a);
+  key_a.resize(static_cast<size_t>(header_.key_size), '\0');
+  // The second key as the file stores it.
+  std::string stored_b = KeyOf(b);
+  if (key_translate_ && table_.OEM()) stored_b = table_.Translate(stored_b, true);
+  stored_b.resize(static_cast<size_t>(header_.key_size), '\0');
+  const int c = compare_.Compare(compare_.Prepare(key_a), reinterpret_cast<const uint8_t*>(stored_b.data()), 0);
+  if (c != 0) return c;
+  return recno_a < recno_b ? -1 : (recno_a > recno_b ? 1 : 0);
 }
 
 bool TQxNTXIndex::ActiveRecordInRange() { return !range_.Active() || CurrentInRange(); }

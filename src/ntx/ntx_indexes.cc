@@ -46,6 +46,13 @@ void TIndexes::Remove(TQxNTXIndex& index) {
                items_.end());
 }
 
+bool TIndexes::IsEqual(const TIndexes& other) const {
+  if (items_.size() != other.items_.size()) return false;
+  for (size_t i = 0; i < items_.size(); ++i)
+    if (!items_[i]->IsEqual(*other.items_[i])) return false;
+  return true;
+}
+
 void TIndexes::Activate(TQxNTXIndex* index) {
   if (index == active_) return;
   const bool browsing = TableBrowsing();
@@ -80,13 +87,16 @@ void TIndexes::OpenIndexes() {
       throw qxdbf::EQxDBFIoError("TQxNTXIndex.Open: Open error \"" + items_[i]->NTXFileName() + "\"");
   for (int b = 0; b < index_defs_.Count(); ++b) {
     TQxNTXBag& bag = index_defs_.Items(b);
+    // A bag in a memory stream may have no file name: its index is known
+    // by the binding.
     const bool covered = std::any_of(items_.begin(), items_.end(), [&](auto& item) {
-      return item->IsOpen() && item->NTXFileName() == bag.IndexFileName();
+      return item->IsOpen() && (item->GetBag() == &bag ||
+                                (!bag.IndexFileName().empty() && item->NTXFileName() == bag.IndexFileName()));
     });
     if (covered) continue;
     TQxNTXIndex& index = Add();
     index.SetBagName(bag.MatchName());
-    index.SetName(FileTitle(bag.IndexFileName(), true));
+    index.SetName(bag.IndexFileName().empty() ? bag.MatchName() : FileTitle(bag.IndexFileName(), true));
     if (!index.Open()) throw qxdbf::EQxDBFIoError("TQxNTXIndex.Open: Open error \"" + bag.IndexFileName() + "\"");
   }
   table_.SetActiveOrder(active_);

@@ -19,7 +19,9 @@ namespace qxntx {
 
 class TIndexes : public qxdbf::TTableIndexes {
  public:
-  explicit TIndexes(qxdbf::TQxDBFNTX& table) : table_(table) {}
+  explicit TIndexes(qxdbf::TQxDBFNTX& table) : table_(table), index_defs_(&table) {}
+  // The collection's kind code, from its item class.
+  uint8_t Kind() const { return IndexKindCode("TQxNTXIndex"); }
   ~TIndexes() override;
 
   // A new index of this table, closed and inactive.
@@ -33,6 +35,8 @@ class TIndexes : public qxdbf::TTableIndexes {
   // Closes and removes one index.
   void Remove(TQxNTXIndex& index);
   TQxNTXIndex* ActiveIndex() const { return active_; }
+  // The same count of indexes, each IsEqual to the one at its position.
+  bool IsEqual(const TIndexes& other) const;
   // The index files the table is configured with.
   TQxDBFIndexDefs& DBFIndexDefs() { return index_defs_; }
 

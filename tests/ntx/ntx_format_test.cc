@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 #include "dbf/errors.h"
 #include "ntx/ntx_collation.h"
@@ -131,6 +132,49 @@ TEST(NtxCollation, BuiltInTablesArePermutationsWithNationalLettersBesideTheirBas
   EXPECT_LT(german[154], german['V']);
   const WeightTable& portuguese = BuiltInWeights(cltPortugueseCollation);
   for (int i = 0; i < 256; ++i) EXPECT_EQ(portuguese[static_cast<size_t>(i)], i);
+}
+
+// Letters of each national alphabet, in its code page, in the order the
+// weights must give them (each below the next).
+struct AlphabetCase {
+  TQxCollationTypes type;
+  std::vector<int> ascending;
+};
+
+TEST(NtxCollation, NationalLettersFollowTheirAlphabets) {
+  const AlphabetCase cases[] = {
+      {cltClipper501Rus, {133, 240, 134, 165, 241, 166}},                    // Е Ё Ж е ё ж
+      {cltFrenchCollation, {'a', 133, 131, 145, 'b', 'e', 130, 138, 136, 137, 'f', 'u', 151, 150, 129, 'v'}},
+      {cltSpanishCollation, {'N', 165, 'O', 'e', 130, 'f', 'n', 164, 'o', 'u', 163, 129, 'v'}},
+      {cltItalianCollation, {'a', 133, 'b', 'e', 130, 138, 'f', 'o', 149, 162, 'p'}},
+      {cltSwedishCollation, {'E', 144, 'F', 'Y', 154, 'Z', 143, 142, 146, 153, 'z', 134, 132, 145, 148}},
+      {cltFinnishCollation, {'Z', 143, 142, 153, '[', 'z', 134, 132, 148, '{'}},
+      {cltNorwegianCollation, {'Z', 146, 142, 157, 153, 143, 'z', 145, 132, 155, 148, 134}},
+      {cltDanishCollation, {'Y', 154, 'Z', 146, 157, 143, 'y', 129, 'z', 145, 155, 134}},
+      {cltDutchCollation, {'e', 130, 138, 136, 137, 'f', 'i', 161, 139, 'j'}},
+      // Α Ά Ε Έ Ι Ί Ϊ Κ ... ι ί ϊ κ ο ό π υ ύ ϋ φ ω ώ
+      {cltGreek437Collation, {128, 234, 129, 132, 235, 133, 136, 237, 244, 137, 160, 229, 228, 161, 166, 230, 167,
+                              172, 231, 232, 173, 224, 233}},
+      // Α Ά Β Ι Ί Κ ε έ ζ ι ί ϊ ΐ κ υ ύ ϋ ΰ φ ω ώ
+      {cltGreek851Collation, {164, 134, 165, 173, 144, 181, 222, 156, 224, 227, 158, 160, 161, 228, 242, 163, 251,
+                              252, 243, 250, 253}},
+      // A Á B D Ð E Y Ý Z Þ Æ Ö, and the small letters
+      {cltIcelandic850Collation, {'A', 181, 'B', 'D', 209, 'E', 'Y', 237, 'Z', 232, 146, 153, 'a', 160, 'b', 'd',
+                                  208, 'e', 'y', 236, 'z', 231, 145, 148}},
+      {cltIcelandic861Collation, {'A', 164, 'B', 'D', 139, 'E', 'Y', 151, 'Z', 141, 146, 153, 'a', 160, 'b', 'd',
+                                  140, 'e', 'y', 152, 'z', 149, 145, 148}},
+      {cltPolish852Collation, {'L', 157, 'M', 'Z', 141, 189, 'l', 136, 'm', 'z', 171, 190}},
+      // O Ó Ö Ő P, U Ú Ü Ű V, and the small letters, in CWI-2
+      {cltHungarianCWICollation, {'A', 143, 'B', 'I', 141, 'J', 'O', 149, 153, 167, 'P', 'U', 151, 154, 152, 'V',
+                                  'o', 162, 148, 147, 'p', 'u', 163, 129, 150, 'v'}},
+      {cltHungarian852Collation, {'O', 224, 153, 138, 'P', 'u', 163, 129, 251, 'v'}},
+  };
+  for (const AlphabetCase& c : cases) {
+    const WeightTable& w = BuiltInWeights(c.type);
+    for (size_t i = 1; i < c.ascending.size(); ++i)
+      EXPECT_LT(w[static_cast<size_t>(c.ascending[i - 1])], w[static_cast<size_t>(c.ascending[i])])
+          << "type " << static_cast<int>(c.type) << ": " << c.ascending[i - 1] << " before " << c.ascending[i];
+  }
 }
 
 TEST(NtxCollation, CustomSequenceKeepsIdentityForTokensThatAreNoNumber) {

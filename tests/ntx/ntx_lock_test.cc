@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "dbf/errors.h"
 #include "ntx_test_table.h"
@@ -66,6 +67,36 @@ TEST(NtxLock, AnotherProgramsIndexLockMakesReadsFailAfterTheirAttempts) {
   }
   holder.Release();
   EXPECT_EQ(t.index().SeekKey("B   ", false, 0, false), 3);
+  EXPECT_EQ(t.Forward(), t.order());
+}
+
+TEST(NtxLock, AWalkTakesWhatOneLockListedUntilAnotherProgramChangesTheIndex) {
+  std::vector<std::string> keys;
+  for (int i = 0; i < 60; ++i) keys.push_back("K" + std::to_string(100 + i));
+  ntx_test::KeyTable t(keys, 4, 4);
+  t.table().SetWaitBusyRes(5);
+  t.table().SetBufferSize(10);  // two records a window
+  t.Open();
+  qxdbf::TQxDBFNTX& table = t.table();
+  table.First();
+  LockHolder holder(t.ntx_path(), 1000000000u);
+  ASSERT_TRUE(holder.ready());
+  // The next windows were listed under the first one's lock.
+  for (int i = 0; i < 5; ++i) table.Next();
+  EXPECT_EQ(table.RecNo(), 6);
+  // The other program raises the version under its lock: the list is
+  // stale, and the next window waits for the lock like any read.
+  std::vector<uint8_t> bytes = qxdbf_test::ReadAll(t.ntx_path());
+  bytes[2] = static_cast<uint8_t>(bytes[2] + 1);
+  qxdbf_test::WriteAll(t.ntx_path(), bytes);
+  try {
+    while (table.RecNo() < 20) table.Next();
+    FAIL() << "read without the lock";
+  } catch (const qxdbf::EQxDBFError& e) {
+    EXPECT_STREQ(e.what(), "TDBFDataSet: Can not read from index file (FLock is false).");
+  }
+  holder.Release();
+  table.First();
   EXPECT_EQ(t.Forward(), t.order());
 }
 

@@ -149,3 +149,81 @@ TEST(NtxTableOrder, PriorFromTheLastRecordOfTheIndex) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NtxCursorSteps, GetRecordByModeStepsAndAnswersWhereTheCursorGoes) {
+  KeyTable t({"C", "A", "B", "D"}, 4, 0);  // key order: records 2, 3, 1, 4
+  t.Open();
+  // The record number only says where to start (-1: the first key, the
+  // record count: the last); the index steps from its own position.
+  struct Step {
+    int mode;
+    int32_t recno_in;
+    int code;
+    int32_t recno_out;
+  };
+  const Step steps[] = {
+      {1, -1, 0, 2}, {1, 2, 0, 3}, {1, 3, 0, 1}, {1, 1, 0, 4},
+      {1, 4, 2, 4},  // past the last: the record count
+      {2, 4, 0, 4},  // the record count: the last key
+      {2, 1, 0, 1},  {2, 1, 0, 3}, {2, 3, 0, 2},
+      {2, 2, 1, -1},  // before the first
+      {0, 7, 0, 2},   // stays on its entry
+  };
+  for (const Step& s : steps) {
+    int32_t recno = s.recno_in;
+    EXPECT_EQ(t.index().GetRecordByMode(s.mode, recno), s.code) << s.mode << " " << s.recno_in;
+    EXPECT_EQ(recno, s.recno_out) << s.mode << " " << s.recno_in;
+  }
+}
+
+TEST(NtxCursorSteps, SetPositionByRecordTakesTheCurrentRecordsKey) {
+  KeyTable t({"C", "A", "B", "A"}, 4, 0);  // key order: 2, 4, 3, 1
+  t.Open();
+  t.table().SetIndexName("");
+  t.table().SetRecNo(4);
+  EXPECT_TRUE(t.index().SetPositionByRecord(4));
+  EXPECT_EQ(t.index().GetCurrentKey(), "A   ");
+  EXPECT_EQ(t.index().GoNext(), 0);
+  EXPECT_EQ(t.index().GetCurrentRecNo(), 3);
+}
+
+TEST(NtxCursorSteps, SetRangeByConstsKeepsTheKeysThatBeginWithTheConstant) {
+  KeyTable t({"BA", "AB", "BC", "CA", "B"}, 4, 0);
+  t.Open();
+  qxexpr::Value b;
+  b.SetString("B", 1);
+  t.index().SetRangeByConsts("K", {b});
+  EXPECT_EQ(t.Forward(), (std::vector<int>{5, 1, 3}));
+  qxexpr::Value lo, hi;
+  lo.SetString("AB", 2);
+  hi.SetString("BA", 2);
+  t.index().SetRangeByConstsLoHi("K", {lo}, {hi});
+  EXPECT_EQ(t.Forward(), (std::vector<int>{2, 5, 1}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NtxBookmarks, CompareInTheActiveIndexsOrder) {
+  KeyTable t({"C", "A", "B", "A"}, 4, 0);  // key order: 2, 4, 3, 1
+  t.Open();
+  qxdbf::TQxDBFNTX& table = t.table();
+  auto mark = [&](int recno) {
+    table.SetRecNo(recno);
+    return table.GetBookmark();
+  };
+  const qxdbf::TBookmark r1 = mark(1), r2 = mark(2), r3 = mark(3), r4 = mark(4);
+  EXPECT_GT(table.CompareBookmarks(r1, r3), 0);
+  EXPECT_LT(table.CompareBookmarks(r3, r1), 0);
+  EXPECT_LT(table.CompareBookmarks(r2, r4), 0);  // equal keys: by record number
+  EXPECT_LT(table.CompareBookmarks(r4, r3), 0);
+  EXPECT_EQ(table.CompareBookmarks(r3, r3), 0);
+  EXPECT_LT(table.CompareBookmarks(qxdbf::TBookmark(), r1), 0);
+  table.SetIndexName("");
+  EXPECT_LT(table.CompareBookmarks(r1, r3), 0);
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+// The read window in index order on a shared index: what one lock listed
+// ahead serves the next windows only while no other program has changed
+// the index.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "ntx_test_table.h"
+
+namespace {
+
+constexpr int kKeys = 200;
+
+std::vector<std::string> Keys() {
+  std::vector<std::string> keys;
+  char text[8];
+  for (int i = 0; i < kKeys; ++i) {
+    std::snprintf(text, sizeof text, "K%03d", i);
+    keys.push_back(text);
+  }
+  return keys;
+}
+
+// Another program rewrites the index with only the entries of `kept`
+// records (record i holds key i - 1) and raises the version.
+void RewriteKeeping(const std::string& path, const std::vector<int>& kept, uint16_t version) {
+  std::vector<ntx_test::NtxEntry> entries;
+  for (int recno : kept) entries.push_back({Keys()[static_cast<size_t>(recno - 1)], static_cast<uint32_t>(recno)});
+  ntx_test::NtxBuildOptions options;
+  options.key_expr = "K";
+  options.key_size = 4;
+  options.per_page = 4;
+  ntx_test::WriteNtx(path, entries, options);
+  std::vector<uint8_t> bytes = qxdbf_test::ReadAll(path);
+  bytes[2] = static_cast<uint8_t>(version);
+  bytes[3] = static_cast<uint8_t>(version >> 8);
+  qxdbf_test::WriteAll(path, bytes);
+}
+
+std::vector<int> Range(int from, int to) {
+  std::vector<int> numbers;
+  for (int i = from; i <= to; ++i) numbers.push_back(i);
+  return numbers;
+}
+
+TEST(NtxWindow, AWalkFollowsAnotherProgramsChangeBetweenWindows) {
+  for (const bool forward : {true, false}) {
+    SCOPED_TRACE(forward ? "forward" : "backward");
+    ntx_test::KeyTable t(Keys(), 4, 4);
+    t.table().SetBufferSize(10);  // two records a window
+    t.Open();
+    qxdbf::TQxDBFNTX& table = t.table();
+    std::vector<int> seen;
+    forward ? table.First() : table.Last();
+    for (int i = 0; i < 6; ++i) {
+      seen.push_back(table.RecNo());
+      forward ? table.Next() : table.Prior();
+    }
+    // Records 11..190 leave the index; the walk stands on record 7 (194).
+    std::vector<int> kept = Range(1, 10);
+    for (int recno : Range(191, kKeys)) kept.push_back(recno);
+    RewriteKeeping(t.ntx_path(), kept, 9);
+    for (; forward ? !table.Eof() : !table.Bof(); forward ? table.Next() : table.Prior())
+      seen.push_back(table.RecNo());
+    std::vector<int> expected = forward ? kept : std::vector<int>(kept.rbegin(), kept.rend());
+    EXPECT_EQ(seen, expected);
+  }
+}
+
+TEST(NtxWindow, AnUnchangedIndexGivesTheSameWalkInAnyWindowSize) {
+  ntx_test::KeyTable t(Keys(), 4, 3);
+  for (const int32_t size : {5, 15, 50, 4096}) {
+    SCOPED_TRACE(size);
+    t.table().Close();
+    t.table().SetBufferSize(size);
+    t.Open();
+    EXPECT_EQ(t.Forward(), t.order());
+    EXPECT_EQ(t.Backward(), t.order());
+    // A walk that turns back in the middle of what was listed ahead.
+    t.table().First();
+    for (int i = 0; i < 40; ++i) t.table().Next();
+    EXPECT_EQ(t.table().RecNo(), 41);
+    for (int i = 0; i < 30; ++i) t.table().Prior();
+    EXPECT_EQ(t.table().RecNo(), 11);
+  }
+}
+
+}  // namespace
