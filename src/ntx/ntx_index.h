@@ -33,12 +33,25 @@
 #include "ntx/ntx_format.h"
 #include "ntx/ntx_key_compare.h"
 #include "ntx/ntx_page_cache.h"
+#include "ntx/ntx_sorter.h"
 #include "ntx/ntx_tree.h"
 
 namespace qxntx {
 
 class TIndexes;
 class TQxNTXIndex;
+class NtxBuild;
+
+// What OnCreateIndex fills in for a new index instead of evaluating the key.
+struct TIndexAttributes {
+  uint16_t KeySize = 0;
+  uint16_t KeyDec = 0;
+  std::string KeyExpr;
+  std::string ForExpr;
+};
+
+// The stages of a build that OnCreateProgress reports.
+enum class TQxCreatePhase : uint8_t { ReadingRecords, WritingTree };
 
 // A key range: the window shows only keys from LoKey to HiKey.
 class TQxNTXRange {
@@ -116,8 +129,15 @@ class TQxNTXIndex : public qxdbf::TActiveOrder {
   // returns the table to record order at the same record.
   void SetActive(bool value);
 
+  using TOnCreateIndex = std::function<void(TQxNTXIndex& sender, TIndexAttributes& attributes)>;
+  // `done` of `total` records read, then pages written.
+  using TOnCreateProgress =
+      std::function<void(TQxNTXIndex& sender, TQxCreatePhase phase, int64_t done, int64_t total)>;
+
   TOnSubIndex OnSubIndex;
   TOnEvaluteKey OnEvaluteKey;
+  TOnCreateIndex OnCreateIndex;
+  TOnCreateProgress OnCreateProgress;
   TOnEvaluteFor OnEvaluteFor;
   TOnCompareKeys OnCompareKeys;
 
@@ -138,6 +158,48 @@ class TQxNTXIndex : public qxdbf::TActiveOrder {
   bool CreateOrder();
   const NtxHeader& Header() const { return header_; }
   TQxNTXBuffers& Buffers() { return cache_; }
+
+  // ---- creation (ntx_index_create.cc) ----
+  // Every build reads all records of the open table (deleted ones too) in
+  // file order and writes the new index into a temporary file beside
+  // NTXFileName. Only a complete index replaces the file: a new file is
+  // renamed into place; an open index has the new contents copied over
+  // its own file under the index lock (the header, made invalid first, is
+  // written last), so other programs keep the file they opened. A build
+  // that fails leaves the file as it was and removes its temporary files.
+  // Each then opens the index, and makes it active when `activate`.
+  //
+  // Batches of `batch_bytes` worth of keys, sorted by the red-black sorter,
+  // inserted into a growing tree: pages end about half full.
+  void CreateIndex(bool activate, int32_t batch_bytes);
+  // CreateIndex of the open (or configured) file with 64 KiB batches.
+  void Reindex(bool activate);
+  bool CreateNow() const { return false; }
+  // True builds the index at once (CreateIndex(true, 65536)).
+  void SetCreateNow(bool value);
+  // Sorted blocks of `block_buffer_size` bytes in temporary files (beside
+  // the index when `beside`, else in the system temporary directory),
+  // merged two at a time, the last merge writing full pages bottom-up.
+  void CreateCompactIndex(int32_t block_buffer_size, bool activate, bool beside);
+  // Every key into one sorter of `sorter_class`, then full pages bottom-up.
+  void CreateIndexUsingSorter(TQxSorterClass sorter_class, bool activate);
+  void CreateIndexUsing8PathMergeSorter() { CreateIndexUsingSorter(TQxSorterClass::Merge8Path, true); }
+  void CreateIndexUsing4PathMergeSorter() { CreateIndexUsingSorter(TQxSorterClass::Merge4Path, true); }
+  void CreateIndexUsingMergeSorter(bool activate) { CreateIndexUsingSorter(TQxSorterClass::Merge, activate); }
+  void CreateIndexUsingTrieTreeSorter(bool activate) { CreateIndexUsingSorter(TQxSorterClass::TrieTree, activate); }
+  void CreateIndexUsingAVLTreeSorter(bool activate) { CreateIndexUsingSorter(TQxSorterClass::AVLTree, activate); }
+  void CreateIndexUsingRedBlackTreeSorter(bool activate) {
+    CreateIndexUsingSorter(TQxSorterClass::RedBlackTree, activate);
+  }
+  void CreateIndexUsingBinaryTreeSorter(bool activate) {
+    CreateIndexUsingSorter(TQxSorterClass::BinaryTree, activate);
+  }
+  void CreateIndexUsingQuickSorter(bool activate) { CreateIndexUsingSorter(TQxSorterClass::Quick, activate); }
+  TQxOuterSorterProperties& OuterSorterProperties() { return outer_sorter_; }
+  TQxHashTypeForTreeSorters HashTypeForTreeSorters() const { return hash_type_; }
+  void SetHashTypeForTreeSorters(TQxHashTypeForTreeSorters value) { hash_type_ = value; }
+  TQxMaxBitsInHashCode MaxBitsInHashCode() const { return max_bits_; }
+  void SetMaxBitsInHashCode(TQxMaxBitsInHashCode value) { max_bits_ = value; }
 
   // ---- locks ----
   // The index lock byte of the table's protocol, WaitBusyRes attempts a
@@ -233,6 +295,7 @@ class TQxNTXIndex : public qxdbf::TActiveOrder {
 
  private:
   friend class TIndexes;
+  friend class NtxBuild;
   void SetActiveFlag(bool value) { active_ = value; }
   // Binds the index to its bag (DefineBag): the file name and the order's
   // settings come from it; answers the bag, or null when none matches.
@@ -296,6 +359,9 @@ class TQxNTXIndex : public qxdbf::TActiveOrder {
   TQxCollation collation_;
   WeightTable custom_weights_{};
   TQxNTXRange range_;
+  TQxOuterSorterProperties outer_sorter_;
+  TQxHashTypeForTreeSorters hash_type_ = httsDefault;
+  TQxMaxBitsInHashCode max_bits_ = mbhc32;
 
   qxdbf::TProxyStream stream_;          // the open .ntx file
   NtxHeader header_;                    // as last read
