@@ -1,6 +1,7 @@
 #include "ntx/ntx_build.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "dbf/coding.h"
@@ -19,6 +20,23 @@ constexpr int kDbfHeaderLength = 8;
 constexpr int kDbfRecordLength = 10;
 // Copying the output over an open index file goes in pieces this big.
 constexpr int32_t kCopyChunk = 1 << 20;
+// Records whose direct key copy is compared with the evaluator first.
+constexpr int64_t kDirectTrial = 256;
+
+// The text without blanks, in upper case.
+std::string Squeezed(const std::string& text) {
+  std::string out;
+  for (char c : text)
+    if (c != ' ' && c != '\t') out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// A text key's sort number: its first four bytes, most significant first.
+uint32_t TextSortNumber(const uint8_t* key, size_t size) {
+  uint32_t n = 0;
+  for (size_t i = 0; i < 4; ++i) n = (n << 8) | (i < size ? key[i] : 0);
+  return n;
+}
 }  // namespace
 
 NtxBuild::NtxBuild(TQxNTXIndex& index, const std::string& operation) : index_(index), operation_(operation) {
@@ -29,6 +47,7 @@ NtxBuild::NtxBuild(TQxNTXIndex& index, const std::string& operation) : index_(in
   PrepareKey();
   BuildHeader();
   ConfigureOrder();
+  DetectDirectKey();
 }
 
 NtxBuild::~NtxBuild() = default;
@@ -129,6 +148,54 @@ std::string NtxBuild::IndexDirectory() const {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+void NtxBuild::DetectDirectKey() {
+  qxdbf::TQxDBFNTX& table = index_.table_;
+  if (index_.OnEvaluteKey || index_.OnCreateIndex || ansi_in_sorter_ || table.OEM()) return;
+  std::string name = Squeezed(index_.key_expr_);
+  bool upper = false;
+  if (name.rfind("UPPER(", 0) == 0 && name.back() == ')') {
+    name = name.substr(6, name.size() - 7);
+    upper = true;
+  }
+  for (char c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return;
+  const int i = table.DBFFieldDefs().IndexOf(name);
+  if (i < 0) return;
+  const qxdbf::TQxDBFFieldDef& field = table.DBFFieldDefs().Items(i);
+  if (field.field_type() != 'C' || field.len() != header_.key_size) return;
+  direct_ = true;
+  direct_offset_ = field.Offset();
+  direct_upper_ = upper;
+  direct_trial_ = kDirectTrial;
+  direct_key_.assign(header_.key_size, ' ');
+}
+
+void NtxBuild::DirectInto(const uint8_t* record, uint8_t* key, uint32_t& sort_number) const {
+  const size_t size = header_.key_size;
+  std::memcpy(key, record + direct_offset_, size);
+  if (direct_upper_)
+    for (size_t i = 0; i < size; ++i) key[i] = static_cast<uint8_t>(key[i] - ((static_cast<uint8_t>(key[i] - 'a') < 26) << 5));
+  sort_number = TextSortNumber(key, size);
+}
+
+bool NtxBuild::KeyOfRecord(const uint8_t* record, uint32_t& sort_number) {
+  bool accepted = true;
+  index_.table_.WithActiveRecord(record, [&] {
+    if (index_.has_for_ && !index_.EvaluteFor()) {
+      accepted = false;
+      return;
+    }
+    EvaluateInto(sort_number);
+  });
+  if (direct_ && direct_trial_ > 0) {
+    --direct_trial_;
+    uint32_t direct_number = 0;
+    DirectInto(record, direct_key_.data(), direct_number);
+    if (direct_key_ != key_ || direct_number != sort_number) direct_ = false;
+  }
+  return accepted;
+}
+
 void NtxBuild::EvaluateInto(uint32_t& sort_number) {
   qxexpr::TQxDBFExprParser& parser = index_.key_parser_;
   const size_t size = key_.size();
@@ -182,12 +249,14 @@ void NtxBuild::ReadKeys(const Sink& sink) {
       throw EQxDBFIoError(operation_ + ": can not read \"" + name + "\": " +
                           (dbf.LastErrorText().empty() ? "the file became shorter" : dbf.LastErrorText()));
     for (int64_t i = 0; i < n; ++i, ++recno) {
-      table.WithActiveRecord(block.data() + i * record_length, [&] {
-        if (index_.has_for_ && !index_.EvaluteFor()) return;
-        uint32_t sort_number = 0;
-        EvaluateInto(sort_number);
+      const uint8_t* record = block.data() + i * record_length;
+      uint32_t sort_number = 0;
+      if (direct_ && direct_trial_ == 0 && !index_.has_for_) {
+        DirectInto(record, key_.data(), sort_number);
         sink(sort_number, recno, key_.data());
-      });
+      } else if (KeyOfRecord(record, sort_number)) {
+        sink(sort_number, recno, key_.data());
+      }
     }
     done += n;
     Progress(TQxCreatePhase::ReadingRecords, done, record_count_);

@@ -76,6 +76,15 @@ class NtxBuild {
   void ConfigureOrder();
   // The key of the active record into key_.
   void EvaluateInto(uint32_t& sort_number);
+  // A key that is a character field, or UPPER of one, is copied straight
+  // from the record: evaluating the expression is otherwise most of the
+  // cost of reading. It is trusted only after it gave the evaluator's own
+  // bytes on the first records.
+  void DetectDirectKey();
+  void DirectInto(const uint8_t* record, uint8_t* key, uint32_t& sort_number) const;
+  // One record's key through the evaluator (checking the direct copy
+  // while it is on trial); false when the FOR condition refuses it.
+  bool KeyOfRecord(const uint8_t* record, uint32_t& sort_number);
   void CopyIntoOpenFile();
   void Progress(TQxCreatePhase phase, int64_t done, int64_t total);
 
@@ -85,6 +94,11 @@ class NtxBuild {
   TQxSortOrder order_;
   WeightTable custom_weights_{};
   bool ansi_in_sorter_ = false;  // keys sorted in the callers' code page, stored in OEM
+  bool direct_ = false;          // keys copied from the record (see DetectDirectKey)
+  int direct_offset_ = 0;        // the field's offset in the record
+  bool direct_upper_ = false;    // ... upper-cased
+  int64_t direct_trial_ = 0;     // records still compared with the evaluator
+  std::vector<uint8_t> direct_key_;
   int64_t record_count_ = 0;
   std::vector<uint8_t> key_;     // the key being handed on
   std::vector<uint8_t> stored_;  // Stored's answer

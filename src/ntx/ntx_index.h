@@ -180,7 +180,11 @@ class TQxNTXIndex : public qxdbf::TActiveOrder {
   // Sorted blocks of `block_buffer_size` bytes in temporary files (beside
   // the index when `beside`, else in the system temporary directory),
   // merged two at a time, the last merge writing full pages bottom-up.
+  // Raises "TQxNTXIndex.CreateCompactIndex: BlockBufferSize too large!"
+  // for a block of more than 65535 keys (see LargestCompactBlock).
   void CreateCompactIndex(int32_t block_buffer_size, bool activate, bool beside);
+  // The largest block buffer CreateCompactIndex takes for keys of `key_size` bytes.
+  static int32_t LargestCompactBlock(int key_size);
   // Every key into one sorter of `sorter_class`, then full pages bottom-up.
   void CreateIndexUsingSorter(TQxSorterClass sorter_class, bool activate);
   void CreateIndexUsing8PathMergeSorter() { CreateIndexUsingSorter(TQxSorterClass::Merge8Path, true); }

@@ -79,6 +79,12 @@ constexpr int32_t kRunBuffer = 1 << 16;
 
 }  // namespace
 
+int32_t TQxNTXIndex::LargestCompactBlock(int key_size) {
+  // The inverse of the block layout below: 65534 slots (an even count).
+  const int64_t slot = key_size + 4;
+  return static_cast<int32_t>(65534 * (slot + 2) + slot + 4);
+}
+
 void TQxNTXIndex::CreateCompactIndex(int32_t block_buffer_size, bool activate, bool beside) {
   NtxBuild build(*this, "TQxNTXIndex.CreateCompactIndex");
   const int64_t slot = build.KeySize() + 4;

@@ -23,9 +23,4 @@ int TQxSortOrder::AscendingKeys(const uint8_t* a, const uint8_t* b) const {
   return a[i] < b[i] ? -1 : 1;
 }
 
-int TQxSortOrder::CompareKeys(const uint8_t* a, const uint8_t* b) const {
-  const int c = AscendingKeys(a, b);
-  return descend_ ? -c : c;
-}
-
 }  // namespace qxntx

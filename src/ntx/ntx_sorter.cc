@@ -44,8 +44,6 @@ TQxInnerSorter::TQxInnerSorter(const TQxSorterSettings& settings) : TQxSorterAbs
   items_.resize(static_cast<size_t>(std::min<int64_t>(settings_.capacity, 4096) * ItemSize()));
 }
 
-uint32_t TQxInnerSorter::RecNoOf(const uint8_t* item) { return qxdbf::DecodeLE32(item + 4); }
-uint32_t TQxInnerSorter::SortNumberOf(const uint8_t* item) { return qxdbf::DecodeLE32(item); }
 
 int64_t TQxInnerSorter::Store(uint32_t sort_number, uint32_t recno, const uint8_t* key) {
   const size_t end = static_cast<size_t>((count_ + 1) * ItemSize());

@@ -16,9 +16,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "dbf/coding.h"
 
 #include "ntx/ntx_sort_order.h"
 
@@ -116,8 +119,8 @@ class TQxInnerSorter : public TQxSorterAbstract {
   int ItemSize() const { return settings_.key_size + 8; }
   uint8_t* Item(int64_t i) { return items_.data() + i * ItemSize(); }
   const uint8_t* Item(int64_t i) const { return items_.data() + i * ItemSize(); }
-  static uint32_t RecNoOf(const uint8_t* item);
-  static uint32_t SortNumberOf(const uint8_t* item);
+  static uint32_t RecNoOf(const uint8_t* item) { return qxdbf::DecodeLE32(item + 4); }
+  static uint32_t SortNumberOf(const uint8_t* item) { return qxdbf::DecodeLE32(item); }
   static const uint8_t* KeyOf(const uint8_t* item) { return item + 8; }
   // Appends the item to the array; answers its index.
   int64_t Store(uint32_t sort_number, uint32_t recno, const uint8_t* key);

@@ -15,6 +15,11 @@ namespace qxntx {
 // Items in arrival order, then a quicksort of their order: the middle
 // element as pivot, cursors moving in from both ends. Keeps every item, so
 // it cannot serve a unique index.
+//
+// The order array holds eight key bytes at a time as a number beside each
+// item, so that comparisons stay in the array: sorted by the first eight
+// bytes, every group of equal numbers takes the next eight and is sorted
+// again, and the last group level is ordered by record number.
 class TQxQuickSorter : public TQxInnerSorter {
  public:
   // Raises "TQxQuickSorter.Create: TQxQuickSorter not support Unique
@@ -25,13 +30,25 @@ class TQxQuickSorter : public TQxInnerSorter {
   void Clear() override;
   bool FirstSortItem() override;
   bool NextSortItem() override;
-  uint32_t CurrentRecNo() const override { return RecNoOf(Item(order_[pos_])); }
-  const uint8_t* CurrentKey() const override { return KeyOf(Item(order_[pos_])); }
+  uint32_t CurrentRecNo() const override { return order_[static_cast<size_t>(pos_)].recno; }
+  const uint8_t* CurrentKey() const override { return KeyOf(Item(order_[static_cast<size_t>(pos_)].item)); }
 
  private:
-  void QuickSort(int64_t low, int64_t high);
+  // An entry of the order array carries the key's first bytes as a number
+  // and the record number, so that most comparisons never touch the items.
+  struct Entry {
+    uint64_t prefix;
+    uint32_t recno;
+    int32_t item;
+  };
+  // `last`: the numbers hold the last key bytes; equal ones then compare
+  // by the whole key under a caller's comparison, and by record number.
+  int Compare(const Entry& a, const Entry& b, bool last) const;
+  void QuickSort(int64_t low, int64_t high, bool last);
+  // Sorts entries low..high, which share their first `depth` key bytes.
+  void SortLevel(int64_t low, int64_t high, int depth);
 
-  std::vector<int32_t> order_;
+  std::vector<Entry> order_;
   int64_t pos_ = 0;
 };
 
