@@ -1,5 +1,6 @@
 // libFuzzer target: arbitrary bytes as an NTX file of a small real table,
-// opened, walked both ways through the table and searched.
+// opened, walked both ways through the table and searched, verified, and
+// changed by adding and deleting keys (then verified again).
 //
 // Input: the file's bytes. The seeds are small valid indexes on K (keys
 // of 10 bytes), so mutations reach the pages as well as the header.
@@ -86,6 +87,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz.index->GetLastKey(key, recno);
     if (fuzz.index->GoFirst() == 0) fuzz.index->GoNext();
     if (fuzz.index->GoLast() == 0) fuzz.index->GoPrior();
+  } catch (const qxdbf::EQxDBFError&) {
+  }
+  try {
+    if (fuzz.index->IsOpen()) fuzz.index->VerifyIndex();
+  } catch (const qxdbf::EQxDBFError&) {
+  }
+  try {
+    if (fuzz.index->IsOpen()) {
+      for (int i = 0; i < 40; ++i) fuzz.index->AddKey("K" + std::to_string(i % 13), 31 + i);
+      for (int i = 0; i < 40; i += 2) fuzz.index->DeleteKey("K" + std::to_string(i % 13), 31 + i);
+      fuzz.index->SetDeleteKeyStyle(qxntx::dksRuduruDevidor);
+      for (int i = 1; i < 40; i += 2) fuzz.index->DeleteKey("K" + std::to_string(i % 13), 31 + i);
+      fuzz.index->SetDeleteKeyStyle(qxntx::dksClipper);
+      fuzz.index->VerifyIndex();
+    }
   } catch (const qxdbf::EQxDBFError&) {
   }
   fuzz.index->SetActive(false);

@@ -9,14 +9,17 @@ namespace qxdbf_cli {
 
 int InfoCommand(const std::vector<std::string>& args);
 int DumpCommand(const std::vector<std::string>& args);
-int AppendCommand(const std::vector<std::string>& args);
-int SetCommand(const std::vector<std::string>& args);
+int AppendCommand(std::vector<std::string> args);
+int SetCommand(std::vector<std::string> args);
 // Writes (deleted true) or clears the deletion mark of one record.
-int MarkCommand(const std::vector<std::string>& args, bool deleted);
+int MarkCommand(std::vector<std::string> args, bool deleted);
 int LockCommand(const std::vector<std::string>& args);
 // The value or key text of an expression, record by record.
 int EvalCommand(const std::vector<std::string>& args);
 // `index info FILE.ntx`: the header of an NTX file.
 int IndexCommand(const std::vector<std::string>& args);
+// `index verify TABLE FILE.ntx...`: "ok" (status 0) or the first fault
+// found (status 1).
+int IndexVerifyCommand(const std::vector<std::string>& args);
 
 }  // namespace qxdbf_cli

@@ -11,6 +11,7 @@
 #include "cli/cli_commands.h"
 #include "cli/cli_options.h"
 #include "cli/field_text.h"
+#include "cli/index_files.h"
 #include "dbf/errors.h"
 #include "dbf/smart_dbf.h"
 
@@ -60,14 +61,17 @@ void GoToRecord(TQxDBFNTX& table, int32_t recno) {
 
 }  // namespace
 
-int AppendCommand(const std::vector<std::string>& args) {
+int AppendCommand(std::vector<std::string> args) {
+  const std::vector<std::string> indexes = TakeIndexFiles(args);
   CliOptions options;
   if (!ParseWriteOptions(args, options) || options.operands.empty()) {
-    std::fprintf(stderr, "usage: qxdbf append FILE FIELD=VALUE... [--oem] [--raw] [--wait SECONDS]\n");
+    std::fprintf(stderr,
+                 "usage: qxdbf append FILE FIELD=VALUE... [--oem] [--raw] [--wait SECONDS] [--index FILE.ntx]...\n");
     return 2;
   }
   const auto& operands = options.operands;
   TQxDBFNTX table;
+  AttachIndexes(table, indexes);
   OpenShared(table, operands[0], options);
   table.Append();
   AssignValues(table, std::vector<std::string>(operands.begin() + 1, operands.end()), options);
@@ -77,14 +81,17 @@ int AppendCommand(const std::vector<std::string>& args) {
   return 0;
 }
 
-int SetCommand(const std::vector<std::string>& args) {
+int SetCommand(std::vector<std::string> args) {
+  const std::vector<std::string> indexes = TakeIndexFiles(args);
   CliOptions options;
   if (!ParseWriteOptions(args, options) || options.operands.size() < 2) {
-    std::fprintf(stderr, "usage: qxdbf set FILE RECNO FIELD=VALUE... [--oem] [--raw] [--wait SECONDS]\n");
+    std::fprintf(stderr,
+                 "usage: qxdbf set FILE RECNO FIELD=VALUE... [--oem] [--raw] [--wait SECONDS] [--index FILE.ntx]...\n");
     return 2;
   }
   const auto& operands = options.operands;
   TQxDBFNTX table;
+  AttachIndexes(table, indexes);
   OpenShared(table, operands[0], options);
   GoToRecord(table, ParseRecNo(operands[1]));
   table.Edit();
@@ -94,13 +101,16 @@ int SetCommand(const std::vector<std::string>& args) {
   return 0;
 }
 
-int MarkCommand(const std::vector<std::string>& args, bool deleted) {
+int MarkCommand(std::vector<std::string> args, bool deleted) {
+  const std::vector<std::string> indexes = TakeIndexFiles(args);
   CliOptions options;
   if (!ParseOptions(args, {"--wait"}, options) || options.operands.size() != 2) {
-    std::fprintf(stderr, "usage: qxdbf %s FILE RECNO [--wait SECONDS]\n", deleted ? "delete" : "recall");
+    std::fprintf(stderr, "usage: qxdbf %s FILE RECNO [--wait SECONDS] [--index FILE.ntx]...\n",
+                 deleted ? "delete" : "recall");
     return 2;
   }
   TQxDBFNTX table;
+  AttachIndexes(table, indexes);
   OpenShared(table, options.operands[0], options);
   GoToRecord(table, ParseRecNo(options.operands[1]));
   table.MarkDeleted(deleted);

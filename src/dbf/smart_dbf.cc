@@ -1,6 +1,7 @@
 #include "dbf/smart_dbf.h"
 
 #include <cstring>
+#include <exception>
 
 #include "dbf/code_page.h"
 #include "dbf/errors.h"
@@ -359,17 +360,19 @@ void TQxDBFNTX::InternalOpen() {
   if (ActiveOrder() != nullptr) Window().InternalFirst();
 }
 
-void TQxDBFNTX::InternalPost() {
-  if (indexes_ && indexes_->AnyOpen())
-    throw EQxDBFError("TQxDBFNTX.InternalPost: Can not write records while NTX indexes are open (their keys are "
-                      "not maintained)");
-  TQxSmartDBF::InternalPost();
-}
-
 void TQxDBFNTX::InternalClose() {
-  if (indexes_) indexes_->CloseIndexes();
+  std::exception_ptr failure;
+  if (indexes_) {
+    try {
+      indexes_->TableUnlocking();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    indexes_->CloseIndexes();
+  }
   SetActiveOrder(nullptr);
   TQxSmartDBF::InternalClose();
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace qxdbf

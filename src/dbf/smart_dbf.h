@@ -127,6 +127,11 @@ class TQxSmartDBF : public TDataSet {
   // current record is re-read under the lock.
   bool FLock();
   bool UnLock();
+  // The locks of the indexes the table keeps current, taken before a
+  // record write and released once its keys are in place; true at once
+  // without indexes.
+  virtual bool LockKeys() { return true; }
+  virtual void UnlockKeys() noexcept {}
   bool LockLob(TProxyStream& stream);
   bool UnlockLob(TProxyStream& stream);
   virtual bool FoxLockByRecNo() const { return true; }
@@ -182,6 +187,9 @@ class TQxSmartDBF : public TDataSet {
   // active order's range (false for a number outside the table).
   // REQUIRES: open.
   bool RecordVisible(int32_t recno);
+  // Reads record `recno` as stored (deciphered) into `record` (RecordSize
+  // bytes) without moving the cursor; false when it is not in the file.
+  bool ReadRecordAt(int32_t recno, uint8_t* record);
   // Runs `body` with `record` (a record image) as the active record, for
   // evaluating expressions on a record that is not current.
   void WithActiveRecord(const uint8_t* record, const std::function<void()>& body);
@@ -215,6 +223,25 @@ class TQxSmartDBF : public TDataSet {
   void SetBookmarkData(uint8_t* buffer, const uint8_t* data) override;
   TBookmarkFlag GetBookmarkFlag(const uint8_t* buffer) const override;
   void SetBookmarkFlag(uint8_t* buffer, TBookmarkFlag flag) override;
+
+  // ---- the keys of the table's indexes (TQxDBFNTX keeps them) ----
+  // After record `recno` was written: answer the record the cursor should
+  // show (0: the active order's first record).
+  virtual int32_t KeysAppended(const uint8_t* record, int32_t recno) {
+    (void)record;
+    return recno;
+  }
+  virtual int32_t KeysPosted(const uint8_t* before, const uint8_t* after, int32_t recno) {
+    (void)before;
+    (void)after;
+    return recno;
+  }
+  // Whether posts must keep the record image they overwrite.
+  virtual bool KeepsKeys() const { return false; }
+  virtual void FileLockTaken() {}
+  // Before the file lock goes; false keeps it (the indexes could not write
+  // what they kept back).
+  virtual bool FileLockEnding() { return true; }
 
   // The record buffer field access and the deletion test work on.
   uint8_t* GetActiveRecBuf();
@@ -269,6 +296,8 @@ class TQxSmartDBF : public TDataSet {
   void ShowWrittenRecord(int32_t recno, const uint8_t* record);
   // Reads record `recno` from the file into `record`; raises on failure.
   void ReadRecordImage(int32_t recno, uint8_t* record);
+  // Puts the cursor where the index keys placed the written record.
+  void ShowPlacedRecord(int32_t recno, int32_t target, const uint8_t* record);
   // Writes the deletion flag byte of record `recno` alone.
   void WriteDeletionFlag(int32_t recno, uint8_t flag);
   // The close's writes: the date of last update after record writes made
@@ -340,11 +369,17 @@ class TQxDBFNTX : public TQxSmartDBF {
 
  protected:
   void InternalOpen() override;
+  // Writes back what the indexes kept, then closes them and the table.
   void InternalClose() override;
-  // Refused while index files are open: their keys are not kept up to date
-  // on writes yet, and other programs would then find records under keys
-  // they no longer have.
-  void InternalPost() override;
+  int32_t KeysAppended(const uint8_t* record, int32_t recno) override;
+  int32_t KeysPosted(const uint8_t* before, const uint8_t* after, int32_t recno) override;
+  bool KeepsKeys() const override { return indexes_ && indexes_->AnyOpen(); }
+  bool LockKeys() override { return !KeepsKeys() || indexes_->LockForWrite(); }
+  void UnlockKeys() noexcept override {
+    if (KeepsKeys()) indexes_->UnlockAfterWrite();
+  }
+  void FileLockTaken() override;
+  bool FileLockEnding() override;
 
  private:
   std::unique_ptr<TTableIndexes> indexes_;

@@ -117,6 +117,7 @@ bool TQxSmartDBF::FLock() {
     }
     file_locked_ = true;
   }
+  FileLockTaken();
   // Re-read the current record as it stands now that nobody else writes.
   uint8_t* active = ActiveBuffer();
   if (Active() && active != nullptr && RecNoOf(active) > 0) {
@@ -130,6 +131,7 @@ bool TQxSmartDBF::FLock() {
 
 bool TQxSmartDBF::UnLock() {
   std::lock_guard<std::mutex> guard(unlock_mutex_);
+  if (!FileLockEnding()) return false;
   bool result = true;
   if (!NoLockMode()) {
     result = UnlockAllRecords();

@@ -53,6 +53,22 @@ class RecordWriteScope {
   int32_t position_;
 };
 
+// Holds the indexes' locks from before a record is written until its keys
+// are in place.
+class KeysScope {
+ public:
+  KeysScope(TQxSmartDBF& table, bool locked) : table_(table), locked_(locked) {}
+  ~KeysScope() {
+    if (locked_) table_.UnlockKeys();
+  }
+  KeysScope(const KeysScope&) = delete;
+  KeysScope& operator=(const KeysScope&) = delete;
+
+ private:
+  TQxSmartDBF& table_;
+  bool locked_;
+};
+
 class HeaderScope {
  public:
   explicit HeaderScope(TQxSmartDBF& table) : table_(table) {}
@@ -135,6 +151,12 @@ void TQxSmartDBF::PostEdit() {
   RecordWriteScope scope(*this, file_.Proxy(), recno);
   std::vector<uint8_t> merged(static_cast<size_t>(record_size_));
   ReadRecordImage(recno, merged.data());
+  // The keys to move are those of the record as it is in the file now,
+  // whoever changed it since the edit began.
+  std::vector<uint8_t> before;
+  if (KeepsKeys()) before = merged;
+  if (!LockKeys()) throw EQxDBFError("TDBFDataSet.InternalPost: Can not Delete/add key to index file (FLock is false).");
+  KeysScope keys(*this, true);
   if (edit_start_.size() == static_cast<size_t>(record_size_))
     MergeEditedFields(file_.FieldDefs(), record_size_, edit_start_.data(), active, merged.data());
   else
@@ -145,7 +167,8 @@ void TQxSmartDBF::PostEdit() {
   std::memcpy(active, merged.data(), merged.size());
   const int32_t slot = window_.FindBufferSlot(recno);
   if (slot >= 0) std::memcpy(window_.SlotData(slot), merged.data(), merged.size());
-  if (!fast_post_record_) ShowWrittenRecord(recno, merged.data());
+  const int32_t target = before.empty() ? recno : KeysPosted(before.data(), merged.data(), recno);
+  if (!fast_post_record_) ShowPlacedRecord(recno, target, merged.data());
 }
 
 void TQxSmartDBF::FillAutoIncrements(uint8_t* buffer) {
@@ -185,6 +208,9 @@ void TQxSmartDBF::InternalAddRecord(uint8_t* buffer, bool append) {
   const int32_t recno = count + 1;
   if (!LockRecord(recno)) throw EQxDBFError("TQxSmartDBF.InternalAddRecord: Can not lock DBF record.");
   RecordWriteScope scope(*this, file_.Proxy(), recno);
+  if (!LockKeys())
+    throw EQxDBFError("TQxSmartDBF.InternalAddRecord: Can not add key to index file (FLock is false).");
+  KeysScope keys(*this, true);
   std::memcpy(buffer + record_size_, &recno, 4);
   if (held_count_ >= 0) {
     // Over the trailing 0x1A byte or a partial record, if any; the count,
@@ -200,7 +226,12 @@ void TQxSmartDBF::InternalAddRecord(uint8_t* buffer, bool append) {
     if (!file_.WriteDateAndCount()) RaiseWriteError();
     date_pending_ = false;
   }
+  const int32_t target = KeysAppended(buffer, recno);
   if (!fast_post_record_) {
+    if (target != recno) {
+      ShowPlacedRecord(recno, target, buffer);
+      return;
+    }
     // Whatever the window held as record `recno` is older than these bytes.
     window_.PlaceRecord(recno, buffer);
     if (!CurrentSlotAccepted()) SyncToAcceptable(recno);
@@ -242,11 +273,25 @@ void TQxSmartDBF::MarkDeleted(bool flag) {
   const int32_t recno = RecNoOf(active);
   if (!LockRecord(recno)) throw EQxDBFError("TQxSmartDBF.InternalPost: Can not lock DBF record.");
   RecordWriteScope scope(*this, file_.Proxy(), recno);
+  // A key or FOR condition may look at the mark: the indexes see the
+  // record as it stands in the file with the new mark.
+  std::vector<uint8_t> before;
+  if (KeepsKeys()) {
+    before.resize(static_cast<size_t>(record_size_));
+    ReadRecordImage(recno, before.data());
+  }
+  if (!LockKeys()) throw EQxDBFError("TDBFDataSet.InternalPost: Can not Delete/add key to index file (FLock is false).");
+  KeysScope keys(*this, true);
   WriteDeletionFlag(recno, mark);
   date_pending_ = true;
   active[0] = mark;
   const int32_t slot = window_.FindBufferSlot(recno);
   if (slot >= 0) window_.SlotData(slot)[0] = active[0];
+  if (!before.empty()) {
+    std::vector<uint8_t> after = before;
+    after[0] = mark;
+    KeysPosted(before.data(), after.data(), recno);
+  }
   if (!fast_post_record_) SyncToAcceptable(recno);
 }
 

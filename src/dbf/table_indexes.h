@@ -6,6 +6,7 @@
 // installed set behaves as one without indexes.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace qxdbf {
@@ -25,6 +26,31 @@ class TTableIndexes {
   virtual std::string ActiveIndexName() const = 0;
   // Whether any index file is open with the table.
   virtual bool AnyOpen() const = 0;
+
+  // ---- keeping keys current; called by the table's writes ----
+  // Record `recno` was appended with the bytes `record`: adds its keys.
+  // Answers the record the cursor should show: `recno`, another record the
+  // active index shows in its place (a unique or FOR index that did not
+  // take it), or 0 for the active order's first record. Raises
+  // "TQxSmartDBF.InternalAddRecord: Can not add key to index file (FLock
+  // is false)." when an index lock is refused.
+  virtual int32_t RecordAppended(const uint8_t* record, int32_t recno) = 0;
+  // Record `recno` changed from `before` (as it stood in the file under
+  // the record lock) to `after`: moves every key that changed. Answers as
+  // RecordAppended; raises "TDBFDataSet.InternalPost: Can not Delete/add
+  // key to index file (FLock is false)." when an index lock is refused.
+  virtual int32_t RecordPosted(const uint8_t* before, const uint8_t* after, int32_t recno) = 0;
+  // Takes the lock of every open index before a record is written, so that
+  // a refused lock leaves the record unwritten rather than unindexed;
+  // false (holding none) when one is refused.
+  virtual bool LockForWrite() = 0;
+  virtual void UnlockAfterWrite() noexcept = 0;
+  // The table took its file lock: nobody else changes the indexes until
+  // it goes, so they keep their headers and pages meanwhile.
+  virtual void TableLocked() = 0;
+  // The table's file lock is about to go (or the table closes): the
+  // indexes write what they kept back. Raises when a write fails.
+  virtual void TableUnlocking() = 0;
 };
 
 }  // namespace qxdbf

@@ -1,5 +1,6 @@
 #include "ntx/ntx_format.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "dbf/coding.h"
@@ -82,6 +83,11 @@ void EncodeHeader(const NtxHeader& h, uint8_t* bytes) {
 }
 
 uint16_t NextVersion(uint16_t version) { return version >= kVersionWrap ? 0 : static_cast<uint16_t>(version + 1); }
+
+uint32_t PageAlignedLength(int32_t size) {
+  const uint32_t length = static_cast<uint32_t>(std::max(size, 0));
+  return (length + kNtxPageSize - 1) / kNtxPageSize * kNtxPageSize;
+}
 
 void InitEmptyPage(uint8_t* page, const NtxHeader& h) {
   std::memset(page, 0, kNtxPageSize);

@@ -119,6 +119,10 @@ uint16_t NextVersion(uint16_t version);
 // text holding a control character reads as empty.
 std::string HeaderText(const uint8_t* bytes, int size);
 
+// A file length rounded up to whole pages (0 for a failed size): where a
+// page added at the end goes.
+uint32_t PageAlignedLength(int32_t size);
+
 // An empty page: count 0, slot table in its initial order, children 0.
 void InitEmptyPage(uint8_t* page, const NtxHeader& header);
 

@@ -188,7 +188,9 @@ bool TQxNTXIndex::Open() {
     ConfigureCache();
     ConfigureCompare();
     const qxdbf::TAccessMode& mode = table_.AccessMode();
-    stable_header_ = mode.ShareExclusive() || mode.ShareDenyWrite();
+    held_alone_ = mode.ShareExclusive() || mode.ShareDenyWrite();
+    stable_header_ = held_alone_;
+    file_length_ = PageAlignedLength(stream_.GetSize());
     SetKeyExpresion(header_.key_expr);
     SetForExpresion(header_.for_expr);
     if (!header_.order_name.empty()) order_ = header_.order_name;
@@ -203,6 +205,14 @@ bool TQxNTXIndex::Open() {
 }
 
 void TQxNTXIndex::Close() noexcept {
+  if (stream_.IsOpen()) {
+    // The table's close ends the update first and reports a failure; this
+    // is the last chance for pages still waiting.
+    try {
+      EndUpdate();
+    } catch (...) {
+    }
+  }
   cache_.Clear();
   const bool was_open = stream_.IsOpen();
   if (was_open) {
@@ -213,7 +223,7 @@ void TQxNTXIndex::Close() noexcept {
   if (was_open && temp_) qxdbf::DeleteFile(ntx_file_name_);
   lock_depth_ = 0;
   has_for_ = false;
-  stable_header_ = false;
+  stable_header_ = held_alone_ = update_holds_lock_ = byte_locked_ = creating_ = tree_changed_ = false;
 }
 
 bool TQxNTXIndex::CreateOrder() {
@@ -260,18 +270,15 @@ bool TQxNTXIndex::CreateOrder() {
 
 bool TQxNTXIndex::FLock() {
   std::lock_guard<std::mutex> guard(lock_mutex_);
-  if (lock_depth_ > 0 || stable_header_) {
-    ++lock_depth_;
-    return true;
-  }
   uint32_t offset = 0;
-  if (!IndexLockOffset(table_.LockProtocol(), offset)) {
+  if (lock_depth_ > 0 || held_alone_ || !IndexLockOffset(table_.LockProtocol(), offset)) {
     ++lock_depth_;
     return true;
   }
   const int32_t attempts = std::max<int32_t>(table_.WaitBusyRes(), 1);
   for (int32_t i = 0; i < attempts; ++i) {
     if (stream_.Lock(offset, 1)) {
+      byte_locked_ = true;
       ++lock_depth_;
       return true;
     }
@@ -283,7 +290,8 @@ bool TQxNTXIndex::FLock() {
 bool TQxNTXIndex::UnLock() {
   std::lock_guard<std::mutex> guard(unlock_mutex_);
   if (lock_depth_ == 0) return false;
-  if (--lock_depth_ > 0 || stable_header_) return true;
+  if (--lock_depth_ > 0 || !byte_locked_) return true;
+  byte_locked_ = false;
   uint32_t offset = 0;
   if (!IndexLockOffset(table_.LockProtocol(), offset)) return true;
   return stream_.Unlock(offset, 1);

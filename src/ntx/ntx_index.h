@@ -35,6 +35,7 @@
 #include "ntx/ntx_page_cache.h"
 #include "ntx/ntx_sorter.h"
 #include "ntx/ntx_tree.h"
+#include "ntx/ntx_tree_edit.h"
 
 namespace qxntx {
 
@@ -200,8 +201,48 @@ class TQxNTXIndex : public qxdbf::TActiveOrder {
   // ---- locks ----
   // The index lock byte of the table's protocol, WaitBusyRes attempts a
   // millisecond apart; true at once for an exclusive or deny-write table.
+  // Nested calls count; the byte goes with the outermost UnLock.
   bool FLock();
   bool UnLock();
+
+  // ---- key maintenance (ntx_update.cc, ntx_verify.cc) ----
+  // The update bracket. BeginUpdate takes the lock, re-reads the header
+  // and enters the stable-header state (pages changed from then on stay in
+  // the cache); with `release` the lock is let go at once (the table's own
+  // file lock then keeps other writers out), else EndUpdate lets it go.
+  // Nothing happens when already stable or when the lock is refused.
+  void BeginUpdate(bool release);
+  // Writes the changed pages back, then header bytes 0..11 with a new
+  // version (unless a creation is in progress), so that other programs
+  // drop their cached pages; leaves the stable-header state (a table held
+  // alone stays in it). Takes the index lock for the writes when no lock is
+  // held; raises "TQxNTXIndex.EndUpdate: Can not lock index file (FLock is
+  // false)." when it is refused (the pages stay, for the next EndUpdate).
+  void EndUpdate();
+  bool InUpdate() const { return stable_header_; }
+  // Adds the entry, nothing when Unique finds the key or the FOR condition
+  // is false for the table's current record (the caller makes the added
+  // record current). `key` as EvaluteKey gives it. Outside an update it
+  // brackets itself, raising "TQxNTXIndex: Can not lock index file (FLock
+  // is false)." when the lock is refused.
+  void AddKey(const std::string& key, int32_t recno);
+  void AddCurrentKey(int32_t recno) { AddKey(EvaluteKey(), recno); }
+  // Removes the entry of this key and record number by DeleteKeyStyle;
+  // answers whether it was there.
+  bool DeleteKey(const std::string& key, int32_t recno);
+  TDeleteKeyStyle DeleteKeyStyle() const { return delete_key_style_; }
+  void SetDeleteKeyStyle(TDeleteKeyStyle style) { delete_key_style_ = style; }
+  // Empties the file: the header and one empty root page.
+  void Zap();
+  // Zap, then adds keys without publishing versions until EndBatch, which
+  // writes the whole header. BeginBatch answers the stable-header state it
+  // saved.
+  bool BeginBatch();
+  void EndBatch();
+  // Checks the whole tree, its keys against the table's records and the
+  // free list, under the lock; raises the first fault found (an
+  // EQxDBFError with its message). False when the lock is refused.
+  bool VerifyIndex();
 
   // ---- position and steps (0 on an entry, 1 nothing before, 2 nothing
   // after, 3 an empty page below the root) ----
@@ -337,6 +378,17 @@ class TQxNTXIndex : public qxdbf::TActiveOrder {
   // linked more than once can cause.
   void CountSteps(int64_t& walked, int64_t steps = 1) const;
   void MeasureFile();
+  // The bracket AddKey and DeleteKey take when the caller took none.
+  void Updating(const std::function<void()>& body);
+  NtxTreeEdit Editor() {
+    return NtxTreeEdit(stream_, cache_, header_, ntx_file_name_, compare_, file_length_);
+  }
+  // The stored form of a key: OEM when translated, cut or blank-padded to
+  // the key size; `caller` gets the same for comparing.
+  std::string StoredKey(const std::string& key, std::string& caller);
+  void AfterTreeChange();
+  void DiscardUpdate() noexcept;
+  void WriteHeaderBytes(int length);
   int32_t CollectForward(NtxTree& tree, NtxTree::Path& path, int32_t* rec_nos, int32_t slots);
   int32_t CollectBackward(NtxTree& tree, NtxTree::Path& path, int32_t* rec_nos, int32_t slots);
   int Step(int (NtxTree::*step)(NtxTree::Path&), bool from_position);
@@ -366,8 +418,16 @@ class TQxNTXIndex : public qxdbf::TActiveOrder {
   qxexpr::TQxDBFExprParser key_parser_;
   qxexpr::TQxDBFExprParser for_parser_;
   bool has_for_ = false;
-  bool stable_header_ = false;          // nobody else can write: no lock, no re-read
-  int lock_depth_ = 0;                  // nested FLock calls holding the byte
+  bool held_alone_ = false;             // exclusive or deny-write: nobody else writes
+  bool stable_header_ = false;          // in an update: no re-read, pages kept
+  bool update_holds_lock_ = false;      // BeginUpdate(false) took a lock for EndUpdate
+  bool byte_locked_ = false;            // the lock byte is held in the file
+  bool creating_ = false;               // a batch load: no version published
+  bool saved_stable_ = false;           // the state BeginBatch found
+  bool tree_changed_ = false;           // pages or header changed in this update
+  uint32_t file_length_ = 0;            // where the next new page goes
+  TDeleteKeyStyle delete_key_style_ = dksClipper;
+  int lock_depth_ = 0;                  // nested FLock calls
   std::mutex lock_mutex_, unlock_mutex_;
 
   Resume resume_;

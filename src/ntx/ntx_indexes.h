@@ -49,9 +49,18 @@ class TIndexes : public qxdbf::TTableIndexes {
   void ApplyIndexName(const std::string& name) override;
   std::string ActiveIndexName() const override;
   bool AnyOpen() const override;
+  int32_t RecordAppended(const uint8_t* record, int32_t recno) override;
+  int32_t RecordPosted(const uint8_t* before, const uint8_t* after, int32_t recno) override;
+  bool LockForWrite() override;
+  void UnlockAfterWrite() noexcept override;
+  void TableLocked() override;
+  void TableUnlocking() override;
 
  private:
   bool TableBrowsing() const;
+  // Where the cursor goes after a write of `recno` under `key` (the
+  // active index's key of the record).
+  int32_t PlaceAfterWrite(TQxNTXIndex& index, const std::string& key, int32_t recno);
 
   qxdbf::TQxDBFNTX& table_;
   TQxDBFIndexDefs index_defs_;

@@ -18,6 +18,15 @@ TQxNTXBuffers::PageRef& TQxNTXBuffers::PageRef::operator=(PageRef&& other) noexc
   return *this;
 }
 
+uint32_t TQxNTXBuffers::PageRef::offset() const {
+  return block_->offset + static_cast<uint32_t>(page_ - block_->data.data());
+}
+
+void TQxNTXBuffers::PageRef::MarkDirty() {
+  block_->dirty[static_cast<size_t>(page_ - block_->data.data()) / kNtxPageSize] = 1;
+  block_->any_dirty = true;
+}
+
 void TQxNTXBuffers::PageRef::Release() {
   if (block_ != nullptr && block_->pins > 0) --block_->pins;
   block_ = nullptr;
@@ -58,6 +67,8 @@ void TQxNTXBuffers::Load(qxdbf::TProxyStream& stream, Block& block, uint32_t blo
   block.offset = block_offset;
   block.data.resize(static_cast<size_t>(size));
   block.validated.assign(static_cast<size_t>(pages_per_buffer_), 0);
+  block.dirty.assign(static_cast<size_t>(pages_per_buffer_), 0);
+  block.any_dirty = false;
   block.bytes = 0;
   if (block_offset > 0x7FFFFFFFu || stream.Seek(static_cast<int32_t>(block_offset), 0) != static_cast<int32_t>(block_offset))
     throw EQxDBFCorruptFile("TQxNTXIndex: \"" + file_name + "\" can not be read at " + std::to_string(block_offset));
@@ -73,6 +84,7 @@ TQxNTXBuffers::Block* TQxNTXBuffers::FindOrLoad(qxdbf::TProxyStream& stream, uin
   std::unique_ptr<Block> block;
   if (type_ != lbtUnlimited && static_cast<int32_t>(blocks_.size()) >= limit_) {
     Block* victim = ChooseVictim();
+    WriteBlock(stream, *victim, file_name);
     auto pos = std::find_if(blocks_.begin(), blocks_.end(), [&](auto& b) { return b.get() == victim; });
     block = std::move(*pos);
     blocks_.erase(pos);
@@ -112,6 +124,55 @@ TQxNTXBuffers::PageRef TQxNTXBuffers::GetNTXBuffer(qxdbf::TProxyStream& stream, 
   ++block->pins;
   block->stamp = NextStamp();
   return PageRef(block, page);
+}
+
+TQxNTXBuffers::PageRef TQxNTXBuffers::NewPage(qxdbf::TProxyStream& stream, uint32_t offset, const NtxHeader& header,
+                                              const std::string& file_name) {
+  if (offset == 0 || offset % kNtxPageSize != 0 || offset > 0x7FFFFC00u)
+    throw EQxDBFCorruptFile("TQxNTXIndex: \"" + file_name + "\" can not grow to a page at " + std::to_string(offset));
+  const uint32_t span = static_cast<uint32_t>(pages_per_buffer_) * kNtxPageSize;
+  Block* block = FindOrLoad(stream, offset / span * span, file_name);
+  const uint32_t within = offset - block->offset;
+  if (static_cast<uint32_t>(block->bytes) < within)
+    std::fill(block->data.begin() + block->bytes, block->data.begin() + within, 0);
+  block->bytes = std::max<int32_t>(block->bytes, static_cast<int32_t>(within + kNtxPageSize));
+  uint8_t* page = block->data.data() + within;
+  InitEmptyPage(page, header);
+  block->validated[within / kNtxPageSize] = 1;
+  ++block->pins;
+  block->stamp = NextStamp();
+  PageRef ref(block, page);
+  ref.MarkDirty();
+  return ref;
+}
+
+void TQxNTXBuffers::WriteBlock(qxdbf::TProxyStream& stream, Block& block, const std::string& file_name) {
+  if (!block.any_dirty) return;
+  const int32_t pages = static_cast<int32_t>(block.dirty.size());
+  for (int32_t i = 0; i < pages;) {
+    if (!block.dirty[static_cast<size_t>(i)]) {
+      ++i;
+      continue;
+    }
+    int32_t end = i;
+    while (end < pages && block.dirty[static_cast<size_t>(end)]) ++end;
+    const int32_t position = static_cast<int32_t>(block.offset) + i * kNtxPageSize;
+    const int32_t length = (end - i) * kNtxPageSize;
+    if (stream.Seek(position, 0) != position ||
+        stream.Write(block.data.data() + static_cast<size_t>(i) * kNtxPageSize, length) != length)
+      throw qxdbf::EQxDBFIoError("TQxNTXIndex: can not write \"" + file_name + "\": " + stream.LastErrorText());
+    std::fill(block.dirty.begin() + i, block.dirty.begin() + end, 0);
+    i = end;
+  }
+  block.any_dirty = false;
+}
+
+void TQxNTXBuffers::WriteDirty(qxdbf::TProxyStream& stream, const std::string& file_name) {
+  for (auto& b : blocks_) WriteBlock(stream, *b, file_name);
+}
+
+bool TQxNTXBuffers::AnyDirty() const {
+  return std::any_of(blocks_.begin(), blocks_.end(), [](const auto& b) { return b->any_dirty; });
 }
 
 }  // namespace qxntx

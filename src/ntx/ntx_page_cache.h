@@ -6,6 +6,10 @@
 // keeps every page of its path in memory; when the limit is reached the
 // unpinned block used longest ago is re-targeted.
 //
+// Writers change pages in place and mark them dirty; dirty pages go back to
+// the file at WriteDirty (the end of an update) or when their block is
+// re-targeted, never dropped.
+//
 // Stamps: a counter rises on every fetch and is the fetched block's stamp.
 // It is a signed 32-bit number; on reaching -2 it restarts at 6 and the
 // stamps are renormalised so that the most recent blocks keep their order.
@@ -35,6 +39,8 @@ class TQxNTXBuffers {
     int32_t bytes = 0;                // bytes the read obtained
     std::vector<uint8_t> data;        // PagesPerBuffer pages
     std::vector<uint8_t> validated;   // per page: checked since the read
+    std::vector<uint8_t> dirty;       // per page: changed since the read
+    bool any_dirty = false;
   };
 
   // A pinned page; releases its block when destroyed.
@@ -46,6 +52,11 @@ class TQxNTXBuffers {
     PageRef& operator=(PageRef&& other) noexcept;
     ~PageRef() { Release(); }
     const uint8_t* data() const { return page_; }
+    // The page for changing; the change must be followed by MarkDirty.
+    uint8_t* mutable_data() const { return const_cast<uint8_t*>(page_); }
+    uint32_t offset() const;
+    void MarkDirty();
+    bool valid() const { return block_ != nullptr; }
     void Release();
 
    private:
@@ -62,11 +73,16 @@ class TQxNTXBuffers {
   int32_t PagesPerBuffer() const { return pages_per_buffer_; }
   int32_t BlockCount() const { return static_cast<int32_t>(blocks_.size()); }
 
-  // Forgets every block. REQUIRES: no page is pinned.
+  // Forgets every block, dirty pages included (WriteDirty first to keep
+  // them). REQUIRES: no page is pinned.
   void Clear() {
     blocks_.clear();
     ++generation_;
   }
+  // Writes every dirty page to `stream`, runs of neighbouring pages in one
+  // write. Raises EQxDBFIoError with the system's text when a write fails.
+  void WriteDirty(qxdbf::TProxyStream& stream, const std::string& file_name);
+  bool AnyDirty() const;
   // Changes with every Clear and Configure: a remembered path of page
   // offsets is only trusted while it stays the same.
   uint64_t Generation() const { return generation_; }
@@ -78,6 +94,10 @@ class TQxNTXBuffers {
   // Increase LimitPages property." when every block is pinned at the limit.
   PageRef GetNTXBuffer(qxdbf::TProxyStream& stream, uint32_t offset, const NtxHeader& header,
                        const std::string& file_name);
+  // A page past the end of the file, made empty in the cache and marked
+  // dirty: it reaches the file with the next write-back.
+  PageRef NewPage(qxdbf::TProxyStream& stream, uint32_t offset, const NtxHeader& header,
+                  const std::string& file_name);
 
   int32_t Counter() const { return counter_; }
   // For tests of the wrap-around: sets the counter.
@@ -88,6 +108,7 @@ class TQxNTXBuffers {
   Block* FindOrLoad(qxdbf::TProxyStream& stream, uint32_t block_offset, const std::string& file_name);
   Block* ChooseVictim();
   void Load(qxdbf::TProxyStream& stream, Block& block, uint32_t block_offset, const std::string& file_name);
+  static void WriteBlock(qxdbf::TProxyStream& stream, Block& block, const std::string& file_name);
 
   TQxLimitBuffersType type_ = lbtUnlimited;
   int32_t limit_ = 0;

@@ -79,3 +79,35 @@ TEST(NtxLock, ALockOnARecordByteDoesNotStopIndexReads) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NtxLock, AnAppendWaitsForTheIndexLockThenFailsWritingNothing) {
+  ntx_test::KeyTable t({"C", "A", "B"}, 4, 0);
+  t.table().SetWaitBusyRes(20);
+  t.Open();
+  const std::vector<uint8_t> dbf = qxdbf_test::ReadAll(t.dbf_path());
+  const std::vector<uint8_t> ntx = qxdbf_test::ReadAll(t.ntx_path());
+  LockHolder holder(t.ntx_path(), 1000000000u);
+  ASSERT_TRUE(holder.ready());
+  t.table().Append();
+  t.table().FieldByName("K").SetAsString("D");
+  try {
+    t.table().Post();
+    ADD_FAILURE() << "the append went through";
+  } catch (const qxdbf::EQxDBFError& e) {
+    EXPECT_STREQ(e.what(), "TQxSmartDBF.InternalAddRecord: Can not add key to index file (FLock is false).");
+  }
+  t.table().Cancel();
+  // The lock is asked for before the record is written: a refusal leaves
+  // no record the index does not know.
+  EXPECT_EQ(qxdbf_test::ReadAll(t.ntx_path()), ntx);
+  EXPECT_EQ(qxdbf_test::ReadAll(t.dbf_path()), dbf);
+  holder.Release();
+  t.table().Append();
+  t.table().FieldByName("K").SetAsString("D");
+  t.table().Post();
+  EXPECT_TRUE(t.index().VerifyIndex());
+}
+
+}  // namespace

@@ -149,26 +149,3 @@ TEST(NtxTableOrder, PriorFromTheLastRecordOfTheIndex) {
 }
 
 }  // namespace
-
-namespace {
-
-TEST(NtxWrites, PostsAreRefusedWhileIndexesAreOpenAndTheFilesStayAsTheyWere) {
-  KeyTable t({"C", "A", "B"}, 4, 0);
-  t.Open();
-  const std::vector<uint8_t> dbf = qxdbf_test::ReadAll(t.dbf_path());
-  const std::vector<uint8_t> ntx = qxdbf_test::ReadAll(t.ntx_path());
-  t.table().SetRecNo(2);
-  t.table().Edit();
-  t.table().FieldByName("K").SetAsString("Z");
-  EXPECT_THROW(t.table().Post(), qxdbf::EQxDBFError);
-  t.table().Cancel();
-  t.table().Append();
-  t.table().FieldByName("K").SetAsString("D");
-  EXPECT_THROW(t.table().Post(), qxdbf::EQxDBFError);
-  t.table().Cancel();
-  t.table().Close();
-  EXPECT_EQ(qxdbf_test::ReadAll(t.dbf_path()), dbf);
-  EXPECT_EQ(qxdbf_test::ReadAll(t.ntx_path()), ntx);
-}
-
-}  // namespace

@@ -1,0 +1,48 @@
+// Changing the entries of one NTX page in place.
+//
+// A page's slot table lists its slots in key order; the slot after the
+// last entry carries the rightmost child. Inserting or removing an entry
+// rotates the slot table so that no slot bytes move, the way other
+// writers of the format change pages. Splits, borrowing and merging
+// instead take the page apart into a list of entries and write it back in
+// the initial slot order, which every reader follows just as well.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ntx/ntx_format.h"
+
+namespace qxntx {
+
+// One slot: the child left of the entry, its record number and key bytes
+// (exactly the key size, as stored). The last item of a page list has
+// only a child: the rightmost one.
+struct NtxItem {
+  uint32_t child = 0;
+  uint32_t recno = 0;
+  std::string key;
+};
+using NtxItems = std::vector<NtxItem>;
+
+// Entries 0..count-1 and the rightmost child as count + 1 items.
+NtxItems ReadItems(const uint8_t* page, const NtxHeader& header);
+// Rewrites the page from `items` (count := items.size() - 1). REQUIRES:
+// 1 <= items.size() <= max items + 1.
+void WriteItems(uint8_t* page, const NtxHeader& header, const NtxItems& items);
+
+void SetPageCount(uint8_t* page, int count);
+void SetSlotChild(uint8_t* page, int i, uint32_t child);
+// Overwrites the record number and key of entry i with another slot's
+// (raw stored bytes).
+void SetSlotEntry(uint8_t* page, const NtxHeader& header, int i, uint32_t recno, const std::string& key);
+
+// Inserts `item` as entry p of a page that is not full; entry p and those
+// after it move one place right. REQUIRES: p <= count < max items.
+void InsertSlot(uint8_t* page, const NtxHeader& header, int p, const NtxItem& item);
+// Removes entry i; the slots after it move one place left, so the child
+// right of the entry stays where it was. REQUIRES: i < count.
+void RemoveSlot(uint8_t* page, const NtxHeader& header, int i);
+
+}  // namespace qxntx

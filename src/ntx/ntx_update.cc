@@ -1,0 +1,187 @@
+// TQxNTXIndex: the update bracket, adding and deleting keys, emptying the
+// file and batch loading.
+//
+// A writer's sequence as other programs see it:
+//
+//   lock byte --> header re-read --> pages changed in the cache
+//     --> pages written --> header bytes 0..11 with a new version --> unlock
+//
+// Readers that take the lock afterwards meet the new version and drop
+// their cached pages. A table held alone (exclusive or deny-write) stays
+// in the update state from its open: its pages go back at the end of each
+// bracket the table closes (its unlock, its close).
+#include <cstring>
+
+#include "dbf/errors.h"
+#include "ntx/ntx_index.h"
+
+namespace qxntx {
+
+namespace {
+
+class LockGuard {
+ public:
+  explicit LockGuard(TQxNTXIndex& index) : index_(index) {}
+  ~LockGuard() { index_.UnLock(); }
+  LockGuard(const LockGuard&) = delete;
+  LockGuard& operator=(const LockGuard&) = delete;
+
+ private:
+  TQxNTXIndex& index_;
+};
+
+}  // namespace
+
+void TQxNTXIndex::BeginUpdate(bool release) {
+  if (stable_header_ || !IsOpen()) return;
+  if (!FLock()) return;
+  try {
+    RereadHeader();
+    file_length_ = PageAlignedLength(stream_.GetSize());
+  } catch (...) {
+    UnLock();
+    throw;
+  }
+  stable_header_ = true;
+  if (release) UnLock();
+  else update_holds_lock_ = true;
+}
+
+void TQxNTXIndex::EndUpdate() {
+  if (!stable_header_ || !IsOpen()) return;
+  if (tree_changed_ || cache_.AnyDirty()) {
+    // Under the table's file lock the bracket let the byte go; readers of
+    // other programs still take it, so the writes take it again.
+    if (!FLock()) throw qxdbf::EQxDBFError("TQxNTXIndex.EndUpdate: Can not lock index file (FLock is false).");
+    LockGuard guard(*this);
+    cache_.WriteDirty(stream_, ntx_file_name_);
+    if (!creating_) header_.version = NextVersion(header_.version);
+    WriteHeaderBytes(kHeaderVolatileSize);
+    tree_changed_ = false;
+  }
+  if (!held_alone_) stable_header_ = false;
+  if (update_holds_lock_) {
+    update_holds_lock_ = false;
+    UnLock();
+  }
+}
+
+void TQxNTXIndex::WriteHeaderBytes(int length) {
+  uint8_t bytes[kNtxPageSize];
+  EncodeHeader(header_, bytes);
+  if (stream_.Seek(0, 0) != 0 || stream_.Write(bytes, length) != length)
+    throw qxdbf::EQxDBFIoError("TQxNTXIndex: can not write \"" + ntx_file_name_ + "\": " + stream_.LastErrorText());
+}
+
+void TQxNTXIndex::AfterTreeChange() {
+  tree_changed_ = true;
+  // A saved walk names pages and slots that may have moved.
+  resume_.valid = false;
+  // Walks count entries against what the file's pages can hold.
+  const int64_t budget = static_cast<int64_t>(file_length_ / kNtxPageSize) * header_.max_items + 1;
+  if (budget > entry_budget_) entry_budget_ = budget;
+}
+
+void TQxNTXIndex::Updating(const std::function<void()>& body) {
+  if (!IsOpen()) throw qxdbf::EQxDBFError("TQxNTXIndex: \"" + ntx_file_name_ + "\" is not open");
+  if (stable_header_) {
+    body();
+    return;
+  }
+  if (!FLock()) throw qxdbf::EQxDBFError("TQxNTXIndex: Can not lock index file (FLock is false).");
+  LockGuard guard(*this);
+  BeginUpdate(false);
+  try {
+    body();
+  } catch (...) {
+    DiscardUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+void TQxNTXIndex::DiscardUpdate() noexcept {
+  // A change that failed half-way leaves pages half-changed in the cache:
+  // the file still holds the tree as it was, so the cache goes and the
+  // header is read again.
+  cache_.Clear();
+  tree_changed_ = false;
+  uint8_t bytes[kHeaderVolatileSize];
+  if (stream_.Seek(0, 0) == 0 && stream_.Read(bytes, kHeaderVolatileSize) == kHeaderVolatileSize)
+    DecodeVolatileHeader(bytes, header_);
+  if (!held_alone_) stable_header_ = false;
+  if (update_holds_lock_) {
+    update_holds_lock_ = false;
+    UnLock();
+  }
+}
+
+std::string TQxNTXIndex::StoredKey(const std::string& key, std::string& caller) {
+  const size_t size = header_.key_size;
+  caller = key;
+  caller.resize(size, ' ');
+  std::string stored = key_translate_ && table_.OEM() ? table_.Translate(key, true) : key;
+  stored.resize(size, ' ');
+  return stored;
+}
+
+void TQxNTXIndex::AddKey(const std::string& key, int32_t recno) {
+  Updating([&] {
+    std::string caller;
+    const std::string stored = StoredKey(key, caller);
+    NtxTreeEdit edit = Editor();
+    if (header_.unique && edit.Contains(caller)) return;
+    if (has_for_ && !EvaluteFor()) return;
+    edit.Insert(caller, stored, static_cast<uint32_t>(recno));
+    AfterTreeChange();
+  });
+}
+
+bool TQxNTXIndex::DeleteKey(const std::string& key, int32_t recno) {
+  bool removed = false;
+  Updating([&] {
+    std::string caller;
+    StoredKey(key, caller);
+    removed = Editor().Remove(caller, static_cast<uint32_t>(recno), delete_key_style_);
+    if (removed) AfterTreeChange();
+  });
+  return removed;
+}
+
+void TQxNTXIndex::Zap() {
+  if (!IsOpen()) throw qxdbf::EQxDBFError("TQxNTXIndex: \"" + ntx_file_name_ + "\" is not open");
+  cache_.Clear();
+  if (stream_.Seek(0, 0) != 0 || !stream_.Truncate())
+    throw qxdbf::EQxDBFIoError("TQxNTXIndex: can not empty \"" + ntx_file_name_ + "\": " + stream_.LastErrorText());
+  header_.version = 1;
+  header_.root = kNtxPageSize;
+  header_.free_list = 0;
+  WriteHeaderBytes(kNtxPageSize);
+  file_length_ = kNtxPageSize;
+  {
+    TQxNTXBuffers::PageRef root = Editor().Allocate();
+  }
+  cache_.WriteDirty(stream_, ntx_file_name_);
+  MeasureFile();
+  cur_key_.clear();
+  cur_recno_ = 0;
+  resume_.valid = false;
+}
+
+bool TQxNTXIndex::BeginBatch() {
+  Zap();
+  creating_ = true;
+  saved_stable_ = stable_header_;
+  stable_header_ = true;
+  return saved_stable_;
+}
+
+void TQxNTXIndex::EndBatch() {
+  EndUpdate();
+  stable_header_ = saved_stable_ || held_alone_;
+  WriteHeaderBytes(kNtxPageSize);
+  cache_.Clear();
+  creating_ = false;
+}
+
+}  // namespace qxntx
