@@ -38,7 +38,7 @@ int32_t CompactBlock(qxntx::TQxNTXIndex& index) {
 
 const std::vector<std::string>& MethodNames() {
   static const std::vector<std::string> names = [] {
-    std::vector<std::string> n = {"compact"};
+    std::vector<std::string> n = {"insert", "compact"};
     for (const auto& [name, cls] : Sorters()) n.push_back(name);
     return n;
   }();
@@ -49,6 +49,11 @@ void BuildIndex(qxntx::TQxNTXIndex& index, const std::string& method) {
   // Measured fastest (bench/ntx_create_bench): the quick sorter; for a
   // unique index, which it refuses, the 8-path merge sorter.
   const std::string name = !method.empty() ? method : (index.Unique() ? "merge8" : "quick");
+  if (name == "insert") {
+    if (index.IsOpen()) index.Reindex(false);
+    else index.CreateIndex(false, 65536);
+    return;
+  }
   if (name == "compact") {
     index.CreateCompactIndex(CompactBlock(index), false, true);
     return;

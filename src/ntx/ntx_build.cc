@@ -289,13 +289,33 @@ void NtxBuild::Add(uint32_t recno, const uint8_t* key) {
   if ((++written_ & 0xFFFF) == 0) Progress(TQxCreatePhase::WritingTree, written_, expected_);
 }
 
+std::string NtxBuild::CallerKey(const uint8_t* key) const {
+  std::string text(reinterpret_cast<const char*>(key), header_.key_size);
+  // Only keys sorted by weights are held in the stored code page.
+  const bool stored_form = index_.key_translate_ && index_.table_.OEM() && !ansi_in_sorter_;
+  return stored_form ? index_.table_.Translate(text, false) : text;
+}
+
+void NtxBuild::CountEntry(int64_t total) {
+  if ((++written_ & 0xFFFF) == 0) Progress(TQxCreatePhase::WritingTree, written_, total);
+}
+
+const std::string& NtxBuild::EmptyOutputForInserts() {
+  Writer(0);
+  writer_->Finish();
+  finished_ = true;
+  output_->CloseHandle();
+  return output_->Name();
+}
+
 void NtxBuild::Progress(TQxCreatePhase phase, int64_t done, int64_t total) {
   if (index_.OnCreateProgress) index_.OnCreateProgress(index_, phase, done, total);
 }
 
 void NtxBuild::Install(bool activate) {
   if (!writer_) Writer(0);
-  writer_->Finish();
+  if (!finished_) writer_->Finish();
+  finished_ = true;
   Progress(TQxCreatePhase::WritingTree, written_, written_);
   const std::string& target = index_.ntx_file_name_;
   if (index_.IsOpen()) {
@@ -330,26 +350,30 @@ void NtxBuild::CopyIntoOpenFile() {
     ~Unlocker() { index.UnLock(); }
   } unlocker{index_};
   qxdbf::TProxyStream& out = index_.stream_;
-  qxdbf::PlatformFile& in = output_->File();
+  qxdbf::PlatformFile in;
+  if (!in.OpenBeside(output_->Name()))
+    throw EQxDBFIoError(operation_ + ": can not read back \"" + output_->Name() + "\": " + in.LastErrorText());
   const auto fail = [&] {
     throw EQxDBFIoError(operation_ + ": can not write \"" + index_.ntx_file_name_ + "\": " + out.LastErrorText());
   };
-  std::vector<uint8_t> chunk(static_cast<size_t>(kCopyChunk));
+  const auto read = [&](int32_t at, uint8_t* bytes, int32_t n) {
+    if (in.Seek(at, qxdbf::kSeekFromBeginning) != at || in.Read(bytes, n) != n)
+      throw EQxDBFIoError(operation_ + ": can not read back \"" + output_->Name() + "\"");
+  };
   std::vector<uint8_t> header(kNtxPageSize, 0);
   if (out.Seek(0, 0) != 0 || out.Write(header.data(), kNtxPageSize) != kNtxPageSize) fail();
+  std::vector<uint8_t> chunk(static_cast<size_t>(kCopyChunk));
   const int32_t size = in.GetSize();
   for (int32_t at = kNtxPageSize; at < size;) {
     const int32_t n = std::min(kCopyChunk, size - at);
-    if (in.Seek(at, qxdbf::kSeekFromBeginning) != at || in.Read(chunk.data(), n) != n)
-      throw EQxDBFIoError(operation_ + ": can not read back \"" + output_->Name() + "\"");
+    read(at, chunk.data(), n);
     if (out.Seek(at, 0) != at || out.Write(chunk.data(), n) != n) fail();
     at += n;
   }
   if (out.Seek(size, 0) != size || !out.Truncate()) fail();
   // Readers drop their cached pages when the version changes.
-  NtxHeader h = writer_->Header();
-  h.version = NextVersion(index_.header_.version);
-  EncodeHeader(h, header.data());
+  read(0, header.data(), kNtxPageSize);
+  qxdbf::EncodeLE16(header.data() + kHeaderVersion, NextVersion(index_.header_.version));
   if (out.Seek(0, 0) != 0 || out.Write(header.data(), kNtxPageSize) != kNtxPageSize) fail();
 }
 

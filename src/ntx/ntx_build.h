@@ -65,6 +65,13 @@ class NtxBuild {
   TQxNTXCompactIndex& Writer(int64_t entries);
   // Adds one entry (a sorter's key) through the writer, reporting progress.
   void Add(uint32_t recno, const uint8_t* key);
+  // A sorter's key as the callers see it (what AddKey takes).
+  std::string CallerKey(const uint8_t* key) const;
+  // Reports one more entry put in the tree some other way than Add.
+  void CountEntry(int64_t total);
+  // The output holding an empty index, its handle closed, for an index
+  // object that opens it by name and fills it; answers its name.
+  const std::string& EmptyOutputForInserts();
   // Finishes the tree, puts it in place of the index file and opens the
   // index (active when `activate`).
   void Install(bool activate);
@@ -104,6 +111,7 @@ class NtxBuild {
   std::vector<uint8_t> stored_;  // Stored's answer
   std::unique_ptr<TQxTempFile> output_;
   std::unique_ptr<TQxNTXCompactIndex> writer_;
+  bool finished_ = false;        // the writer's tree is complete
   int64_t expected_ = 0, written_ = 0;
 };
 

@@ -170,6 +170,14 @@ class TQxNTXIndex : public qxdbf::TActiveOrder {
   // that fails leaves the file as it was and removes its temporary files.
   // Each then opens the index, and makes it active when `activate`.
   //
+  // Batches of `batch_bytes` worth of keys, sorted by the red-black sorter,
+  // inserted into a growing tree: pages end about half full.
+  void CreateIndex(bool activate, int32_t batch_bytes);
+  // CreateIndex of the open (or configured) file with 64 KiB batches.
+  void Reindex(bool activate);
+  bool CreateNow() const { return false; }
+  // True builds the index at once (CreateIndex(true, 65536)).
+  void SetCreateNow(bool value);
   // Sorted blocks of `block_buffer_size` bytes in temporary files (beside
   // the index when `beside`, else in the system temporary directory),
   // merged two at a time, the last merge writing full pages bottom-up.

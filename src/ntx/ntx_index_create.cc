@@ -11,6 +11,7 @@
 #include "ntx/ntx_index.h"
 #include "ntx/ntx_run_file.h"
 #include "ntx/ntx_sorter.h"
+#include "ntx/ntx_sorters.h"
 
 namespace qxntx {
 
@@ -78,6 +79,50 @@ struct Run {
 constexpr int32_t kRunBuffer = 1 << 16;
 
 }  // namespace
+
+void TQxNTXIndex::CreateIndex(bool activate, int32_t batch_bytes) {
+  NtxBuild build(*this, "TQxNTXIndex.CreateIndex");
+  // The tree grows in an index object of its own on the output file.
+  TQxNTXIndex growing(table_, owner_);
+  growing.SetNTXFileName(build.EmptyOutputForInserts());
+  growing.SetKeyTranslate(key_translate_);
+  growing.collation_ = collation_;
+  growing.OnCompareKeys = OnCompareKeys;
+  growing.limit_pages_ = limit_pages_;
+  growing.Open();
+  // The records read have passed the FOR condition already; AddKey would
+  // test it on the table's current record instead. The header keeps it.
+  growing.SetForExpresion("");
+  growing.BeginBatch();
+  // Each batch sorted, so that its inserts come in key order and find
+  // their pages in the cache.
+  TQxSorterSettings settings =
+      build.SorterSettings(std::max<int64_t>(1, static_cast<int64_t>(batch_bytes) / (build.KeySize() + 8)));
+  TQxRedBlackTreeSorter sorter(settings);
+  const int64_t total = table_.RecordCount();
+  const auto insert_batch = [&] {
+    sorter.Sort();
+    for (bool end = sorter.FirstSortItem(); !end; end = sorter.NextSortItem()) {
+      growing.AddKey(build.CallerKey(sorter.CurrentKey()), static_cast<int32_t>(sorter.CurrentRecNo()));
+      build.CountEntry(total);
+    }
+    sorter.Clear();
+  };
+  build.ReadKeys([&](uint32_t sort_number, uint32_t recno, const uint8_t* key) {
+    sorter.Add(sort_number, recno, key);
+    if (sorter.Full()) insert_batch();
+  });
+  insert_batch();
+  growing.EndBatch();
+  growing.Close();
+  build.Install(activate);
+}
+
+void TQxNTXIndex::Reindex(bool activate) { CreateIndex(activate, 65536); }
+
+void TQxNTXIndex::SetCreateNow(bool value) {
+  if (value) CreateIndex(true, 65536);
+}
 
 int32_t TQxNTXIndex::LargestCompactBlock(int key_size) {
   // The inverse of the block layout below: 65534 slots (an even count).

@@ -35,6 +35,9 @@ class TQxTempFile {
   void Keep();
   // Cuts the file to nothing.
   void Empty();
+  // Closes the handle (another object opens the file by its name); the
+  // file is still removed with this object.
+  void CloseHandle() { file_.Close(); }
 
  private:
   qxdbf::PlatformFile file_;

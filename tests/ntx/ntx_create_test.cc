@@ -43,6 +43,8 @@ std::vector<Method> Methods() {
     };
   };
   return {
+      {"insert", [](qxntx::TQxNTXIndex& i) { i.CreateIndex(true, 300); }, true},
+      {"insert_one_batch", [](qxntx::TQxNTXIndex& i) { i.CreateIndex(true, 1 << 20); }, true},
       {"compact", [](qxntx::TQxNTXIndex& i) { i.CreateCompactIndex(200, true, true); }, true},
       {"compact_one_block", [](qxntx::TQxNTXIndex& i) { i.CreateCompactIndex(1 << 19, true, false); }, true},
       {"quick", sorter(TQxSorterClass::Quick), false},
@@ -213,9 +215,13 @@ TEST(NtxCreate, EveryMethodGivesTheSameEntriesInASoundTree) {
       EXPECT_EQ(file.header.unique, s.unique);
       EXPECT_EQ(file.header.descend, s.descend);
       EXPECT_EQ(t.Walked(), expected);
+      EXPECT_NO_THROW(EXPECT_TRUE(t.index().VerifyIndex()));
       EXPECT_EQ(Leftovers(t.dir().path()), std::vector<std::string>{});
       if (expected.empty()) {
         EXPECT_EQ(fs::file_size(t.ntx()), 2048u);
+      }
+      if (std::string(m.name).rfind("insert", 0) == 0) {
+        EXPECT_EQ(file.header.version, 1);
       }
     }
   }
@@ -313,6 +319,7 @@ TEST(NtxCreate, BuiltIndexesMatchTheFixtureIndexes) {
       EXPECT_EQ(file.fault, "");
       EXPECT_EQ(file.header.key_size, h.key_size);
       EXPECT_EQ(file.entries, expected);
+      EXPECT_NO_THROW(EXPECT_TRUE(index.VerifyIndex()));
     }
   }
 }

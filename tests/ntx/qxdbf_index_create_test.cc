@@ -43,7 +43,7 @@ TEST(QxdbfIndexCreate, EveryMethodBuildsTheFixtureIndexesEntries) {
   };
   for (const auto& [name, options] : cases) {
     const auto fixture = FixtureEntries(name);
-    for (const char* method : {"", "compact", "quick", "redblack", "avl", "trie", "merge", "merge4", "merge8"}) {
+    for (const char* method : {"", "insert", "compact", "quick", "redblack", "avl", "trie", "merge", "merge4", "merge8"}) {
       if (name == "grupo" && std::string(method) == "quick") continue;
       SCOPED_TRACE(name + " " + method);
       std::vector<std::string> args = {"index", "create", dir.File("produtos.dbf"), dir.File("x.ntx")};
@@ -98,6 +98,14 @@ TEST(QxdbfReindex, RebuildsInPlaceAndReplacesAFileThatNoLongerOpens) {
     EXPECT_EQ(built.entries, FixtureEntries(name)) << name;
   }
   EXPECT_TRUE(ntx_test::ReadNtxFile(dir.File("dcodigo.ntx")).header.descend);
+  // Once more by inserts into a growing tree, still in place.
+  qxdbf_test::CliOutput({"reindex", dir.File("produtos.dbf"), dir.File("nome.ntx"), "--method", "insert"}, status);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(Inode(dir.File("nome.ntx")), inode);
+  EXPECT_EQ(ntx_test::ReadNtxFile(dir.File("nome.ntx")).entries, FixtureEntries("nome"));
+  qxdbf_test::CliOutput({"index", "verify", dir.File("produtos.dbf"), dir.File("nome.ntx"), dir.File("dcodigo.ntx")},
+                        status);
+  EXPECT_EQ(status, 0);
 }
 
 // Another reader keeps its open file: after the rebuild its next walk sees
