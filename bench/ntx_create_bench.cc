@@ -5,7 +5,8 @@
 //
 // For CODIGO (C 6) and UPPER(NOME) (C 40): the keys are written to a file,
 // one a line, and `LC_ALL=C sort` of that file is timed; then each method
-// builds the index into a fresh file, in a child process of its own so
+// (CreateIndex's sorted batches inserted into a growing tree, the compact
+// build, every sorter) builds the index into a fresh file, in a child process of its own so
 // that its peak resident memory (from the child's resource usage) is its
 // own. The builds read the table with a 1 MiB buffer. Peak memory is shown
 // for two table sizes: the file-backed sorters and the compact build stay
@@ -52,6 +53,7 @@ std::vector<Method> Methods() {
     return [c](qxntx::TQxNTXIndex& i, int) { i.CreateIndexUsingSorter(c, false); };
   };
   return {
+      {"insert", [](qxntx::TQxNTXIndex& i, int) { i.CreateIndex(false, 65536); }},
       {"compact",
        [](qxntx::TQxNTXIndex& i, int key_size) {
          i.CreateCompactIndex(std::min(kCompactBlock, qxntx::TQxNTXIndex::LargestCompactBlock(key_size)), false, true);
