@@ -28,10 +28,23 @@ const std::vector<std::pair<std::string, TQxSorterClass>>& Sorters() {
   return sorters;
 }
 
-int32_t CompactBlock(qxntx::TQxNTXIndex& index) {
+// The key size the expression gives (the length of its null key).
+int KeySizeOf(qxntx::TQxNTXIndex& index) {
   qxexpr::TQxDBFExprParser parser(index.Table());
   parser.CompileAsKey(index.KeyExpresion());
-  return std::min(kCompactBlock, qxntx::TQxNTXIndex::LargestCompactBlock(std::max(parser.KeySize(), 1)));
+  return std::max(parser.KeySize(), 1);
+}
+
+int32_t CompactBlock(qxntx::TQxNTXIndex& index) {
+  return std::min(kCompactBlock, qxntx::TQxNTXIndex::LargestCompactBlock(KeySizeOf(index)));
+}
+
+// Measured fastest (bench/ntx_create_bench, 1000000 products): the quick
+// sorter for keys the eight bytes of its order array hold whole (CODIGO),
+// the 8-path merge sorter for longer keys (UPPER(NOME)) and for unique
+// indexes, which the quick sorter refuses.
+std::string FastestMethod(qxntx::TQxNTXIndex& index) {
+  return !index.Unique() && KeySizeOf(index) <= 8 ? "quick" : "merge8";
 }
 
 }  // namespace
@@ -46,9 +59,7 @@ const std::vector<std::string>& MethodNames() {
 }
 
 void BuildIndex(qxntx::TQxNTXIndex& index, const std::string& method) {
-  // Measured fastest (bench/ntx_create_bench): the quick sorter; for a
-  // unique index, which it refuses, the 8-path merge sorter.
-  const std::string name = !method.empty() ? method : (index.Unique() ? "merge8" : "quick");
+  const std::string name = !method.empty() ? method : FastestMethod(index);
   if (name == "insert") {
     if (index.IsOpen()) index.Reindex(false);
     else index.CreateIndex(false, 65536);
