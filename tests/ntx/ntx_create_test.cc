@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -273,6 +274,16 @@ TEST(NtxCreate, AFailingBuildLeavesTheFileAsItWasAndNoTemporaryFiles) {
   for (const Method& m : Methods()) {
     SCOPED_TRACE(m.name);
     CreateTable t(s);
+    // The system temporary directory is the test's folder, so that the
+    // files put there are seen too.
+    const char* saved = std::getenv("TMPDIR");
+    const std::string old_tmpdir = saved != nullptr ? saved : "";
+    setenv("TMPDIR", t.dir().path().c_str(), 1);
+    struct Restore {
+      std::string value;
+      bool had;
+      ~Restore() { had ? setenv("TMPDIR", value.c_str(), 1) : unsetenv("TMPDIR"); }
+    } restore{old_tmpdir, saved != nullptr};
     qxdbf_test::WriteAll(t.ntx(), std::vector<uint8_t>(3000, 'x'));
     int evaluated = 0;
     t.index().OnEvaluteKey = [&](qxntx::TQxNTXIndex&, std::string& key) {
