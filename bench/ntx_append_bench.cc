@@ -8,7 +8,9 @@
 // opened exclusively (no locks, index pages written back at the close) and
 // shared with Clipper locks (the index lock byte and a page write-back with
 // a new version for every append, as other programs need to see each
-// one). The close is timed with the appends: it writes what an exclusive
+// one), and exclusive once more with an unlimited page cache (the default
+// one holds about three times the tree's depth in blocks, so random keys
+// mostly evict a changed block and read another). The close is timed with the appends: it writes what an exclusive
 // table kept back. Each figure is the best of three runs; afterwards both
 // indexes are verified against the table, and the program fails when they
 // do not hold every record.
@@ -69,7 +71,7 @@ void CreateIndexes(const std::string& dbf, const std::string& codigo, const std:
 }
 
 // Seconds for the appends and the close; `verify` checks the indexes after.
-double AppendRun(const Values& v, uint32_t mode, bool indexed, bool verify) {
+double AppendRun(const Values& v, uint32_t mode, bool indexed, bool verify, bool unlimited) {
   ScratchDir dir;
   const std::string dbf = dir.File("produtos.dbf");
   const std::string codigo = dir.File("codigo.ntx"), nome = dir.File("nome.ntx");
@@ -79,8 +81,10 @@ double AppendRun(const Values& v, uint32_t mode, bool indexed, bool verify) {
   table.SetDBFFileName(dbf);
   table.AccessMode().SetAccessMode(mode);
   if (indexed) {
-    qxntx::Indexes(table).Add(codigo);
-    qxntx::Indexes(table).Add(nome);
+    for (const std::string& file : {codigo, nome}) {
+      qxntx::TQxNTXIndex& index = qxntx::Indexes(table).Add(file);
+      if (unlimited) index.LimitPages().LimitPagesType = qxntx::lbtUnlimited;
+    }
   }
   table.Open();
   qxdbf::TField& code = table.FieldByName("CODIGO");
@@ -107,9 +111,9 @@ double AppendRun(const Values& v, uint32_t mode, bool indexed, bool verify) {
   return seconds;
 }
 
-double Best(const Values& v, uint32_t mode, bool indexed) {
+double Best(const Values& v, uint32_t mode, bool indexed, bool unlimited = false) {
   double best = 1e300;
-  for (int run = 0; run < kRuns; ++run) best = std::min(best, AppendRun(v, mode, indexed, run == 0));
+  for (int run = 0; run < kRuns; ++run) best = std::min(best, AppendRun(v, mode, indexed, run == 0, unlimited));
   return best;
 }
 
@@ -124,6 +128,10 @@ void Run(int64_t count) {
     std::printf("%-9s  no index %.3f s (%.2f us/append)   two indexes %.3f s (%.2f us/append)   ratio %.2fx\n", label,
                 plain, plain * 1e6 / static_cast<double>(count), indexed, indexed * 1e6 / static_cast<double>(count),
                 indexed / plain);
+    if (mode != kExclusiveMode) continue;
+    const double unlimited = Best(v, mode, true, true);
+    std::printf("%-9s  two indexes, unlimited page cache %.3f s (%.2f us/append)   ratio %.2fx\n", label, unlimited,
+                unlimited * 1e6 / static_cast<double>(count), unlimited / plain);
   }
 }
 

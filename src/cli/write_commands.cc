@@ -1,9 +1,11 @@
 // qxdbf append / set / delete / recall / lock: changes made beside the
 // legacy programs, through the same shared open (access mode 66) and
 // Clipper locks the bridge uses.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,6 +55,31 @@ void AssignValues(TQxDBFNTX& table, const std::vector<std::string>& pairs, const
   }
 }
 
+// Takes `flag` out of `args`; answers whether it was there.
+bool TakeFlag(std::vector<std::string>& args, const std::string& flag) {
+  const auto it = std::find(args.begin(), args.end(), flag);
+  if (it == args.end()) return false;
+  args.erase(it);
+  return true;
+}
+
+// FIELD=VALUE pairs of one record on one line, separated by tabs.
+std::vector<std::string> SplitTabs(const std::string& line) {
+  std::vector<std::string> pairs;
+  size_t start = 0;
+  for (size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+    pairs.push_back(line.substr(start, tab - start));
+  pairs.push_back(line.substr(start));
+  return pairs;
+}
+
+void AppendOne(TQxDBFNTX& table, const std::vector<std::string>& pairs, const CliOptions& options) {
+  table.Append();
+  AssignValues(table, pairs, options);
+  table.Post();
+  std::printf("%d\n", table.RecNo());
+}
+
 void GoToRecord(TQxDBFNTX& table, int32_t recno) {
   table.SetRecNo(recno);
   if (table.RecNo() != recno)
@@ -63,20 +90,28 @@ void GoToRecord(TQxDBFNTX& table, int32_t recno) {
 
 int AppendCommand(std::vector<std::string> args) {
   const std::vector<std::string> indexes = TakeIndexFiles(args);
+  const bool from_input = TakeFlag(args, "--stdin");
   CliOptions options;
-  if (!ParseWriteOptions(args, options) || options.operands.empty()) {
+  if (!ParseWriteOptions(args, options) || options.operands.empty() || (from_input && options.operands.size() != 1)) {
     std::fprintf(stderr,
-                 "usage: qxdbf append FILE FIELD=VALUE... [--oem] [--raw] [--wait SECONDS] [--index FILE.ntx]...\n");
+                 "usage: qxdbf append FILE (FIELD=VALUE... | --stdin) [--oem] [--raw] [--wait SECONDS] "
+                 "[--index FILE.ntx]...\n");
     return 2;
   }
   const auto& operands = options.operands;
   TQxDBFNTX table;
   AttachIndexes(table, indexes);
   OpenShared(table, operands[0], options);
-  table.Append();
-  AssignValues(table, std::vector<std::string>(operands.begin() + 1, operands.end()), options);
-  table.Post();
-  std::printf("%d\n", table.RecNo());
+  if (!from_input) {
+    AppendOne(table, std::vector<std::string>(operands.begin() + 1, operands.end()), options);
+  } else {
+    // One record a line, each appended on its own as a single append is.
+    for (std::string line; std::getline(std::cin, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!line.empty()) AppendOne(table, SplitTabs(line), options);
+    }
+    std::fflush(stdout);
+  }
   table.Close();
   return 0;
 }

@@ -16,8 +16,13 @@ bool TQxSmartDBF::ReadRecordAt(int32_t recno, uint8_t* record) {
 }
 
 void TQxSmartDBF::ShowPlacedRecord(int32_t recno, int32_t target, const uint8_t* record) {
-  if (target == recno) {
+  if (target == recno && ActiveOrder() == nullptr) {
     ShowWrittenRecord(recno, record);
+  } else if (target == recno) {
+    // The record may have moved in the active order: the window starts
+    // again from it, and its neighbours come from the order.
+    window_.PlaceRecord(recno, record);
+    if (!CurrentSlotAccepted()) SyncToAcceptable(recno);
   } else if (target > 0) {
     window_.GoToRecord(target);
     SyncToAcceptable(target);

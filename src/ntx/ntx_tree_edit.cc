@@ -109,7 +109,13 @@ bool NtxTreeEdit::InsertInto(uint32_t offset, const Target& t, NtxItem& item, ui
   PageRef page = Fetch(offset);
   const int p = Position(t, page.data());
   const uint32_t child = ChildAt(page.data(), p);
-  if (child != 0 && InsertInto(child, t, item, right, depth + 1)) return true;
+  if (child != 0) {
+    // Only the pages being changed stay pinned: a small page cache holds
+    // a deep tree's path.
+    page.Release();
+    if (InsertInto(child, t, item, right, depth + 1)) return true;
+    page = Fetch(offset);
+  }
   // `item` is the new entry, or the middle entry of the child that split
   // with `right` its new right half.
   const int count = PageCount(page.data());
@@ -166,6 +172,7 @@ bool NtxTreeEdit::RemoveFrom(uint32_t offset, const Target& t, bool ordered, int
       return true;
     }
     const uint32_t child = ChildAt(page.data(), i);
+    page.Release();
     if (child == 0 || !RemoveFrom(child, t, true, depth + 1)) return false;
     ChildShrank(offset, i);
     return true;
@@ -174,9 +181,13 @@ bool NtxTreeEdit::RemoveFrom(uint32_t offset, const Target& t, bool ordered, int
     const int c = i < count ? compare_.Compare(t.key, SlotKey(PageSlot(page.data(), i)), 0) : -1;
     if (c > 0) continue;
     const uint32_t child = ChildAt(page.data(), i);
-    if (child != 0 && RemoveFrom(child, t, false, depth + 1)) {
-      ChildShrank(offset, i);
-      return true;
+    if (child != 0) {
+      page.Release();
+      if (RemoveFrom(child, t, false, depth + 1)) {
+        ChildShrank(offset, i);
+        return true;
+      }
+      page = Fetch(offset);
     }
     if (c == 0 && SlotRecNo(PageSlot(page.data(), i)) == t.recno) {
       RemoveEntry(page, i, depth);
@@ -195,7 +206,10 @@ void NtxTreeEdit::RemoveEntry(PageRef& page, int i, int depth) {
     return;
   }
   // An inner entry: its predecessor takes its place.
+  const uint32_t offset = page.offset();
+  page.Release();
   const NtxItem last = RemoveLast(child, depth + 1);
+  page = Fetch(offset);
   SetSlotEntry(page.mutable_data(), header_, i, last.recno, last.key);
   page.MarkDirty();
   ChildShrank(page.offset(), i);
@@ -207,6 +221,7 @@ NtxItem NtxTreeEdit::RemoveLast(uint32_t offset, int depth) {
   const int count = PageCount(page.data());
   const uint32_t rightmost = ChildAt(page.data(), count);
   if (rightmost != 0) {
+    page.Release();
     NtxItem last = RemoveLast(rightmost, depth + 1);
     ChildShrank(offset, count);
     return last;

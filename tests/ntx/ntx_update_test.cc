@@ -125,6 +125,22 @@ TEST(NtxInsert, UniqueAndForRefusalsLeaveTheIndexAsItWas) {
   EXPECT_EQ(VerifyFault(t.index()), "ok");
 }
 
+TEST(NtxInsert, APostThatMovesTheActiveKeyLeavesTheCursorOnTheRecordAtItsNewPlace) {
+  KeyTable t({"A", "B", "C", "D"}, 4, 0);
+  t.Open();
+  t.table().SetRecNo(2);
+  t.table().Edit();
+  t.table().FieldByName("K").SetAsString("Z");
+  t.table().Post();
+  EXPECT_EQ(t.table().RecNo(), 2);
+  t.table().Next();
+  EXPECT_TRUE(t.table().Eof());
+  t.table().Prior();
+  EXPECT_EQ(t.table().RecNo(), 4);
+  EXPECT_EQ(t.Forward(), (std::vector<int>{1, 3, 4, 2}));
+  EXPECT_EQ(VerifyFault(t.index()), "ok");
+}
+
 // Key size 40: 18 entries a page, half page 9.
 TEST(NtxDelete, APageBelowHalfBorrowsThreeEntriesFromItsLeftSibling) {
   KeyTable t(Numbered(24), 40, 14);
@@ -182,6 +198,24 @@ TEST(NtxDelete, TheOtherStyleFreesEmptyPagesWithoutRebalancing) {
   EXPECT_FALSE(t.index().DeleteKey(Pad("K1000", 40), 1));
 }
 
+TEST(NtxUpdate, EveryWriteBackPublishesTheNextVersionWrappingAfter0xFFFB) {
+  KeyTable t({"A", "B"}, 4, 0);
+  std::vector<uint8_t> bytes = qxdbf_test::ReadAll(t.ntx_path());
+  qxdbf::EncodeLE16(bytes.data() + 2, 0xFFFA);
+  qxdbf_test::WriteAll(t.ntx_path(), bytes);
+  t.Open();
+  std::vector<uint16_t> seen;
+  for (const char* key : {"C", "D", "E"}) {
+    AppendKey(t, key);
+    seen.push_back(ReadShape(t.ntx_path()).version);
+  }
+  EXPECT_EQ(seen, (std::vector<uint16_t>{0xFFFB, 0, 1}));
+  // A bracket that changed nothing publishes nothing.
+  t.index().BeginUpdate(false);
+  t.index().EndUpdate();
+  EXPECT_EQ(ReadShape(t.ntx_path()).version, 1);
+}
+
 TEST(NtxUpdate, ZapLeavesAnEmptyIndexThatTakesKeysAgain) {
   KeyTable t(Numbered(40), 40, 0);
   t.Open(0x12);
@@ -199,16 +233,43 @@ TEST(NtxUpdate, ZapLeavesAnEmptyIndexThatTakesKeysAgain) {
   EXPECT_EQ(ReadShape(t.ntx_path()).version, 2);
 }
 
+TEST(NtxUpdate, ABatchLoadPublishesNoVersionUntilItEndsWithTheWholeHeader) {
+  KeyTable t(Numbered(300), 40, 0);
+  t.Open();
+  t.table().SetIndexName("");
+  ASSERT_TRUE(t.index().FLock());
+  EXPECT_FALSE(t.index().BeginBatch());
+  for (t.table().Last(); !t.table().Bof(); t.table().Prior()) t.index().AddCurrentKey(t.table().RecNo());
+  t.index().EndBatch();
+  EXPECT_FALSE(t.index().InUpdate());
+  t.index().UnLock();
+  EXPECT_EQ(ReadShape(t.ntx_path()).version, 1);
+  EXPECT_EQ(qxntx::DecodeHeader(qxdbf_test::ReadAll(t.ntx_path()).data(), "x").key_expr, "K");
+  EXPECT_EQ(VerifyFault(t.index()), "ok");
+}
+
 // Thousands of random inserts and deletes of entries with many equal keys,
 // checked after each batch against a sorted model.
-class NtxRandom : public testing::TestWithParam<std::pair<qxntx::TDeleteKeyStyle, uint32_t>> {};
+struct RandomCase {
+  qxntx::TDeleteKeyStyle style;
+  uint32_t mode;
+  int32_t buffers;  // 0: the default page cache; else that many single pages
+};
+
+class NtxRandom : public testing::TestWithParam<RandomCase> {};
 
 TEST_P(NtxRandom, TheTreeFollowsASortedModel) {
-  const auto [style, mode] = GetParam();
+  const auto [style, mode, buffers] = GetParam();
   std::mt19937 random(17);
   std::vector<std::string> keys;
   for (int i = 0; i < 1500; ++i) keys.push_back("K" + std::to_string(random() % 200));
   KeyTable t(keys, 40, 0);
+  if (buffers > 0) {
+    // Evictions write changed pages back in the middle of a change.
+    t.index().LimitPages().LimitPagesType = qxntx::lbtLimited;
+    t.index().LimitPages().LimitBuffers = buffers;
+    t.index().LimitPages().PagesPerBuffer = 1;
+  }
   t.Open(mode);
   qxntx::TQxNTXIndex& index = t.index();
   index.SetDeleteKeyStyle(style);
@@ -242,8 +303,9 @@ TEST_P(NtxRandom, TheTreeFollowsASortedModel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Styles, NtxRandom,
-                         testing::Values(std::make_pair(qxntx::dksClipper, 0x42u),
-                                         std::make_pair(qxntx::dksClipper, 0x12u),
-                                         std::make_pair(qxntx::dksRuduruDevidor, 0x42u)));
+                         testing::Values(RandomCase{qxntx::dksClipper, 0x42u, 0}, RandomCase{qxntx::dksClipper, 0x12u, 0},
+                                         RandomCase{qxntx::dksClipper, 0x12u, 5},
+                                         RandomCase{qxntx::dksRuduruDevidor, 0x42u, 0},
+                                         RandomCase{qxntx::dksRuduruDevidor, 0x12u, 5}));
 
 }  // namespace
