@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/cli_commands.h"
+#include "cli/index_build.h"
 #include "dbf/errors.h"
 #include "ntx/ntx_format.h"
 
@@ -13,7 +14,9 @@ namespace qxdbf_cli {
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: qxdbf index info FILE.ntx | index verify TABLE FILE.ntx...\n");
+  std::fprintf(stderr, "usage: qxdbf index info FILE.ntx | index verify TABLE FILE.ntx...\n"
+                       "       qxdbf index create TABLE FILE.ntx --key EXPR [--for EXPR] [--unique] [--descend]\n"
+                       "                          [--method NAME]\n");
   return 2;
 }
 
@@ -22,6 +25,7 @@ const char* YesNo(bool value) { return value ? "yes" : "no"; }
 }  // namespace
 
 int IndexCommand(const std::vector<std::string>& args) {
+  if (!args.empty() && args[0] == "create") return IndexCreateCommand({args.begin() + 1, args.end()});
   if (!args.empty() && args[0] == "verify") return IndexVerifyCommand({args.begin() + 1, args.end()});
   if (args.size() != 2 || args[0] != "info") return Usage();
   const std::string& path = args[1];

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/cli_commands.h"
+#include "cli/index_build.h"
 #include "expr/table_filter.h"
 
 namespace {
@@ -24,6 +25,9 @@ void Usage(FILE* out = stderr) {
                "       qxdbf lock FILE (--file | --header | --record N | --exclusive) --seconds S\n"
                "       qxdbf index info FILE.ntx\n"
                "       qxdbf index verify TABLE FILE.ntx...\n"
+               "       qxdbf index create TABLE FILE.ntx --key EXPR [--for EXPR] [--unique] [--descend]\n"
+               "                          [--method insert|compact|quick|binary|redblack|avl|trie|merge|merge4|merge8]\n"
+               "       qxdbf reindex TABLE FILE.ntx... [--method NAME]\n"
                "  info   header, record count and field descriptors of a table\n"
                "  dump   the records as CSV (deleted ones only with --deleted; with --filter\n"
                "         only those the expression accepts)\n"
@@ -34,7 +38,9 @@ void Usage(FILE* out = stderr) {
                "         (--index: keeping the keys of that index current; repeatable;\n"
                "         append --stdin: one record a line, FIELD=VALUE pairs separated by tabs)\n"
                "  index  info: the header of an NTX index file; verify: check indexes against\n"
-               "         the table (\"ok\", or the fault found and status 1)\n"
+               "         the table (\"ok\", or the fault found and status 1); create: build one\n"
+               "         from the table (by the fastest method unless --method names one)\n"
+               "  reindex  rebuild index files from the table, in place\n"
                "  lock   hold one lock (or the file opened exclusively) for S seconds, then release it\n"
                "Values are given as dump prints them, in the terminal's UTF-8; the table's\n"
                "text is in the code page its header names (Windows-1252 when it names none),\n"
@@ -71,6 +77,7 @@ int main(int argc, char** argv) {
     if (command == "recall") return qxdbf_cli::MarkCommand(args, false);
     if (command == "lock") return qxdbf_cli::LockCommand(args);
     if (command == "index") return qxdbf_cli::IndexCommand(args);
+    if (command == "reindex") return qxdbf_cli::ReindexCommand(args);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "qxdbf: %s\n", e.what());
     return 1;

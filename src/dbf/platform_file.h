@@ -62,6 +62,12 @@ class PlatformFile {
   // When the file is missing, the access invalid or the share lock refused,
   // answers false and stays closed. An open file is closed first.
   bool Open(const std::string& path, int access, bool exclusive);
+  // Opens the existing regular file `path` for reading only, taking no
+  // share lock: for a second descriptor on a file this process already
+  // holds open, whose share lock (exclusive or not) stands for this one
+  // too. A share lock here would be refused by the process's own exclusive
+  // open.
+  bool OpenBeside(const std::string& path);
   // Creates `path` for reading and writing, or empties it when it exists,
   // holding LOCK_EX. The existing file is emptied only after the exclusive
   // lock is granted, so a file someone else has open is left untouched.
@@ -142,6 +148,14 @@ bool DeleteFile(const std::string& path);
 // Renames `from` to `to`; refused (false) when `to` exists, so a rename never
 // replaces a file by accident.
 bool RenameFile(const std::string& from, const std::string& to);
+// Renames `from` to `to` in one step, replacing `to` when it exists: readers
+// see either the old file or the new one, never a part of either.
+bool ReplaceFile(const std::string& from, const std::string& to);
+// Gives `path` the permission bits of `model`, or those a new file gets
+// (0666 less the umask) when `model` does not exist: a file made under a
+// private temporary name and then renamed into place is then readable by
+// whoever could read the file it replaces.
+bool CopyFileMode(const std::string& model, const std::string& path);
 // Last modification of the file in seconds since 1970-01-01 UTC; -1 when the
 // file cannot be examined.
 int64_t FileModificationTime(const std::string& path);

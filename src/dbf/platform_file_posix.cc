@@ -113,6 +113,21 @@ bool PlatformFile::Open(const std::string& path, int access, bool exclusive) {
   return true;
 }
 
+bool PlatformFile::OpenBeside(const std::string& path) {
+  Close();
+  const int fd = OpenRetrying(path.c_str(), O_RDONLY | kOpenFlags, 0);
+  if (fd < 0) return Fail(errno);
+  const int error = CheckRegular(fd);
+  if (error != 0) {
+    ::close(fd);
+    return Fail(error);
+  }
+  fd_ = fd;
+  writable_ = false;
+  position_ = 0;
+  return true;
+}
+
 bool PlatformFile::Create(const std::string& path) {
   Close();
   const int fd = OpenRetrying(path.c_str(), O_RDWR | O_CREAT | kOpenFlags, 0666);
@@ -304,6 +319,23 @@ bool RenameFile(const std::string& from, const std::string& to) {
   // File systems without RENAME_NOREPLACE: test first, then rename.
   struct stat st;
   if (::lstat(to.c_str(), &st) == 0) return false;
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool CopyFileMode(const std::string& model, const std::string& path) {
+  struct stat st;
+  mode_t mode;
+  if (::stat(model.c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  return ::chmod(path.c_str(), mode) == 0;
+}
+
+bool ReplaceFile(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
 

@@ -33,6 +33,7 @@
 #include "ntx/ntx_format.h"
 #include "ntx/ntx_key_compare.h"
 #include "ntx/ntx_page_cache.h"
+#include "ntx/ntx_sorter.h"
 #include "ntx/ntx_tindex.h"
 #include "ntx/ntx_tree.h"
 #include "ntx/ntx_tree_edit.h"
@@ -41,6 +42,10 @@ namespace qxntx {
 
 class TIndexes;
 class TQxNTXIndex;
+class NtxBuild;
+
+// The stages of a build that OnCreateProgress reports.
+enum class TQxCreatePhase : uint8_t { ReadingRecords, WritingTree };
 
 // A key range: the window shows only keys from LoKey to HiKey.
 class TQxNTXRange {
@@ -124,11 +129,15 @@ class TQxNTXIndex : public TIndex {
   // Tells a new index's header its key size, decimals and expressions
   // instead of the key parser.
   using TOnCreateIndex = std::function<void(TQxNTXIndex& sender, TIndexAttributes& attributes)>;
+  // `done` of `total` records read, then pages written.
+  using TOnCreateProgress =
+      std::function<void(TQxNTXIndex& sender, TQxCreatePhase phase, int64_t done, int64_t total)>;
 
   TOnSubIndex OnSubIndex;
   TOnSubNtx OnSubNtx;
   TOnCreateIndex OnCreateIndex;
   TOnEvaluteKey OnEvaluteKey;
+  TOnCreateProgress OnCreateProgress;
   TOnEvaluteFor OnEvaluteFor;
   TOnCompareKeys OnCompareKeys;
 
@@ -166,6 +175,52 @@ class TQxNTXIndex : public TIndex {
   bool CreateOrder();
   const NtxHeader& Header() const { return header_; }
   TQxNTXBuffers& Buffers() { return cache_; }
+
+  // ---- creation (ntx_index_create.cc) ----
+  // Every build reads all records of the open table (deleted ones too) in
+  // file order and writes the new index into a temporary file beside
+  // NTXFileName. Only a complete index replaces the file: a new file is
+  // renamed into place; an open index has the new contents copied over
+  // its own file under the index lock (the header, made invalid first, is
+  // written last), so other programs keep the file they opened. A build
+  // that fails leaves the file as it was and removes its temporary files.
+  // Each then opens the index, and makes it active when `activate`.
+  //
+  // Batches of `batch_bytes` worth of keys, sorted by the red-black sorter,
+  // inserted into a growing tree: pages end about half full.
+  void CreateIndex(bool activate, int32_t batch_bytes);
+  // CreateIndex of the open (or configured) file with 64 KiB batches.
+  void Reindex(bool activate);
+  bool CreateNow() const { return false; }
+  // True builds the index at once (CreateIndex(true, 65536)).
+  void SetCreateNow(bool value);
+  // Sorted blocks of `block_buffer_size` bytes in temporary files (beside
+  // the index when `beside`, else in the system temporary directory),
+  // merged two at a time, the last merge writing full pages bottom-up.
+  // Raises "TQxNTXIndex.CreateCompactIndex: BlockBufferSize too large!"
+  // for a block of more than 65535 keys (see LargestCompactBlock).
+  void CreateCompactIndex(int32_t block_buffer_size, bool activate, bool beside);
+  // The largest block buffer CreateCompactIndex takes for keys of `key_size` bytes.
+  static int32_t LargestCompactBlock(int key_size);
+  // Every key into one sorter of `sorter_class`, then full pages bottom-up.
+  void CreateIndexUsingSorter(TQxSorterClass sorter_class, bool activate);
+  void CreateIndexUsing8PathMergeSorter() { CreateIndexUsingSorter(TQxSorterClass::Merge8Path, true); }
+  void CreateIndexUsing4PathMergeSorter() { CreateIndexUsingSorter(TQxSorterClass::Merge4Path, true); }
+  void CreateIndexUsingMergeSorter(bool activate) { CreateIndexUsingSorter(TQxSorterClass::Merge, activate); }
+  void CreateIndexUsingTrieTreeSorter(bool activate) { CreateIndexUsingSorter(TQxSorterClass::TrieTree, activate); }
+  void CreateIndexUsingAVLTreeSorter(bool activate) { CreateIndexUsingSorter(TQxSorterClass::AVLTree, activate); }
+  void CreateIndexUsingRedBlackTreeSorter(bool activate) {
+    CreateIndexUsingSorter(TQxSorterClass::RedBlackTree, activate);
+  }
+  void CreateIndexUsingBinaryTreeSorter(bool activate) {
+    CreateIndexUsingSorter(TQxSorterClass::BinaryTree, activate);
+  }
+  void CreateIndexUsingQuickSorter(bool activate) { CreateIndexUsingSorter(TQxSorterClass::Quick, activate); }
+  TQxOuterSorterProperties& OuterSorterProperties() { return outer_sorter_; }
+  TQxHashTypeForTreeSorters HashTypeForTreeSorters() const { return hash_type_; }
+  void SetHashTypeForTreeSorters(TQxHashTypeForTreeSorters value) { hash_type_ = value; }
+  TQxMaxBitsInHashCode MaxBitsInHashCode() const { return max_bits_; }
+  void SetMaxBitsInHashCode(TQxMaxBitsInHashCode value) { max_bits_ = value; }
 
   // ---- locks ----
   // The index lock byte of the table's protocol, WaitBusyRes attempts a
@@ -322,6 +377,7 @@ class TQxNTXIndex : public TIndex {
 
  private:
   friend class TIndexes;
+  friend class NtxBuild;
   void SetActiveFlag(bool value) { active_ = value; }
   void StoreHeaderInOrder(TQxNTXBag* bag, const uint8_t* header);
   // Sets up the stream for the file of `bag` (its inner or outer stream)
@@ -409,6 +465,9 @@ class TQxNTXIndex : public TIndex {
   TQxCollation collation_;
   WeightTable custom_weights_{};
   TQxNTXRange range_;
+  TQxOuterSorterProperties outer_sorter_;
+  TQxHashTypeForTreeSorters hash_type_ = httsDefault;
+  TQxMaxBitsInHashCode max_bits_ = mbhc32;
 
   TQxNTXBag* bag_ = nullptr;            // bound by DefineBag
   TQxNTXOrder* order_bound_ = nullptr;

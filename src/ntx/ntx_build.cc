@@ -1,0 +1,380 @@
+#include "ntx/ntx_build.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "dbf/coding.h"
+#include "dbf/errors.h"
+#include "dbf/platform_file.h"
+
+namespace qxntx {
+
+using qxdbf::EQxDBFBadArgument;
+using qxdbf::EQxDBFError;
+using qxdbf::EQxDBFIoError;
+
+namespace {
+// Where the DBF header keeps its header and record lengths.
+constexpr int kDbfHeaderLength = 8;
+constexpr int kDbfRecordLength = 10;
+// Copying the output over an open index file goes in pieces this big.
+constexpr int32_t kCopyChunk = 1 << 20;
+// Records whose direct key copy is compared with the evaluator first.
+constexpr int64_t kDirectTrial = 256;
+
+// The text without blanks, in upper case.
+std::string Squeezed(const std::string& text) {
+  std::string out;
+  for (char c : text)
+    if (c != ' ' && c != '\t') out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// A text key's sort number: its first four bytes, most significant first.
+uint32_t TextSortNumber(const uint8_t* key, size_t size) {
+  uint32_t n = 0;
+  for (size_t i = 0; i < 4; ++i) n = (n << 8) | (i < size ? key[i] : 0);
+  return n;
+}
+}  // namespace
+
+NtxBuild::NtxBuild(TQxNTXIndex& index, const std::string& operation) : index_(index), operation_(operation) {
+  CheckTable();
+  index_.DefineBag();
+  if (index_.ntx_file_name_.empty())
+    throw EQxDBFBadArgument(operation_ + ": the index has no file name");
+  PrepareKey();
+  BuildHeader();
+  ConfigureOrder();
+  DetectDirectKey();
+}
+
+NtxBuild::~NtxBuild() = default;
+
+void NtxBuild::CheckTable() {
+  qxdbf::TQxDBFNTX& table = index_.table_;
+  if (!table.Active()) throw EQxDBFError(operation_ + ": Create index only on active DataSet");
+  if (table.BufferSize() < table.RecordSize()) throw EQxDBFError(operation_ + ": Record size too lage");
+  if (table.StorageType() != qxdbf::pstFile)
+    throw EQxDBFBadArgument(operation_ + ": indexes are built from a table stored in a file");
+}
+
+void NtxBuild::PrepareKey() {
+  index_.key_parser_.CompileAsKey(index_.key_expr_);
+  index_.for_parser_.CompileAsKey(index_.for_expr_);
+  index_.has_for_ = !index_.for_expr_.empty();
+  if (index_.key_parser_.Empty() && !index_.OnEvaluteKey)
+    throw EQxDBFBadArgument(operation_ + ": \"" + index_.ntx_file_name_ + "\" has no key expression");
+}
+
+void NtxBuild::BuildHeader() {
+  NtxHeader& h = header_;
+  h.signature = SignatureOf(index_.clipper_ver_);
+  h.version = 0;
+  h.root = kNtxPageSize;
+  h.free_list = 0;
+  if (index_.OnCreateIndex) {
+    TIndexAttributes attributes;
+    index_.OnCreateIndex(index_, attributes);
+    h.key_size = attributes.KeySize;
+    h.key_decimals = attributes.KeyDec;
+    h.key_expr = attributes.KeyExpr;
+    h.for_expr = attributes.ForExpr;
+  } else {
+    // The key of an all-blank record fixes the key size for every record.
+    std::vector<uint8_t> blank(static_cast<size_t>(index_.table_.RecordSize()), ' ');
+    std::string key;
+    index_.table_.WithActiveRecord(blank.data(), [&] {
+      key = index_.EvaluteKey();
+      if (!index_.OnEvaluteKey) index_.key_parser_.CheckIndexKeySize();
+    });
+    h.key_size = static_cast<uint16_t>(std::min<size_t>(key.size(), 0xFFFF));
+    h.key_decimals = static_cast<uint16_t>(index_.key_parser_.KeyDecimals());
+    h.key_expr = index_.key_expr_;
+    h.for_expr = index_.for_expr_;
+  }
+  const DerivedSizes sizes = ComputeDerivedSizes(h.key_size);
+  if (h.key_size == 0 || sizes.max_items < 2)
+    throw EQxDBFBadArgument(operation_ + ": a key of " + std::to_string(h.key_size) +
+                            " bytes does not fit an index page");
+  h.item_size = sizes.item_size;
+  h.max_items = sizes.max_items;
+  h.half_page = sizes.half_page;
+  h.unique = index_.Unique();
+  h.descend = index_.Desc();
+  h.order_name = (index_.IsOpen() ? index_.header_.order_name : index_.order_).substr(0, kOrderNameSize);
+  key_.assign(h.key_size, ' ');
+}
+
+void NtxBuild::ConfigureOrder() {
+  const TQxCollation& collation = index_.collation_;
+  const WeightTable* weights = nullptr;
+  if (collation.CollationType == cltCustom) {
+    custom_weights_ = CustomWeights(collation.CustomCollatingSequence);
+    weights = &custom_weights_;
+  } else if (collation.CollationType != cltNone) {
+    weights = &BuiltInWeights(collation.CollationType);
+  }
+  const bool translate = index_.key_translate_ && index_.table_.OEM();
+  // Weights are indexed by stored (OEM) bytes; without them keys compare
+  // as the callers see them, as the index's searches do.
+  ansi_in_sorter_ = translate && weights == nullptr;
+  TQxSortOrder::Custom custom;
+  if (index_.OnCompareKeys)
+    custom = [this](const uint8_t* a, const uint8_t* b, uint32_t length) {
+      int32_t c = 0;
+      index_.OnCompareKeys(index_, reinterpret_cast<const char*>(a), reinterpret_cast<const char*>(b), length, c);
+      return static_cast<int>(c);
+    };
+  order_ = TQxSortOrder(header_.key_size, header_.descend, weights, std::move(custom));
+}
+
+TQxSorterSettings NtxBuild::SorterSettings(int64_t capacity) const {
+  TQxSorterSettings s;
+  s.capacity = std::max<int64_t>(capacity, 1);
+  s.key_size = header_.key_size;
+  s.unique = header_.unique;
+  s.order = order_;
+  s.hash_type = index_.hash_type_;
+  s.max_bits = index_.max_bits_;
+  s.outer = index_.outer_sorter_;
+  return s;
+}
+
+std::string NtxBuild::IndexDirectory() const {
+  const std::string& path = index_.ntx_file_name_;
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+void NtxBuild::DetectDirectKey() {
+  qxdbf::TQxDBFNTX& table = index_.table_;
+  if (index_.OnEvaluteKey || index_.OnCreateIndex || ansi_in_sorter_ || table.OEM()) return;
+  std::string name = Squeezed(index_.key_expr_);
+  bool upper = false;
+  if (name.rfind("UPPER(", 0) == 0 && name.back() == ')') {
+    name = name.substr(6, name.size() - 7);
+    upper = true;
+  }
+  for (char c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return;
+  const int i = table.DBFFieldDefs().IndexOf(name);
+  if (i < 0) return;
+  const qxdbf::TQxDBFFieldDef& field = table.DBFFieldDefs().Items(i);
+  if (field.field_type() != 'C' || field.len() != header_.key_size) return;
+  direct_ = true;
+  direct_offset_ = field.Offset();
+  direct_upper_ = upper;
+  direct_trial_ = kDirectTrial;
+  direct_key_.assign(header_.key_size, ' ');
+}
+
+void NtxBuild::DirectInto(const uint8_t* record, uint8_t* key, uint32_t& sort_number) const {
+  const size_t size = header_.key_size;
+  std::memcpy(key, record + direct_offset_, size);
+  if (direct_upper_)
+    for (size_t i = 0; i < size; ++i) key[i] = static_cast<uint8_t>(key[i] - ((static_cast<uint8_t>(key[i] - 'a') < 26) << 5));
+  sort_number = TextSortNumber(key, size);
+}
+
+bool NtxBuild::KeyOfRecord(const uint8_t* record, uint32_t& sort_number) {
+  bool accepted = true;
+  index_.table_.WithActiveRecord(record, [&] {
+    if (index_.has_for_ && !index_.EvaluteFor()) {
+      accepted = false;
+      return;
+    }
+    EvaluateInto(sort_number);
+  });
+  if (direct_ && direct_trial_ > 0) {
+    --direct_trial_;
+    uint32_t direct_number = 0;
+    DirectInto(record, direct_key_.data(), direct_number);
+    if (direct_key_ != key_ || direct_number != sort_number) direct_ = false;
+  }
+  return accepted;
+}
+
+void NtxBuild::EvaluateInto(uint32_t& sort_number) {
+  qxexpr::TQxDBFExprParser& parser = index_.key_parser_;
+  const size_t size = key_.size();
+  if (!index_.OnEvaluteKey && !ansi_in_sorter_) {
+    // The common case: the parser's bytes are the stored key.
+    const std::string& text = parser.KeyText();
+    sort_number = static_cast<uint32_t>(parser.SortNumber());
+    const size_t n = std::min(size, text.size());
+    std::memcpy(key_.data(), text.data(), n);
+    std::memset(key_.data() + n, ' ', size - n);
+    return;
+  }
+  const std::string text = index_.EvaluteKey();  // the callers' code page
+  const std::string key = ansi_in_sorter_ ? text : index_.table_.Translate(text, true);
+  const size_t n = std::min(size, key.size());
+  std::memcpy(key_.data(), key.data(), n);
+  std::memset(key_.data() + n, ' ', size - n);
+  if (!index_.OnEvaluteKey) {
+    sort_number = static_cast<uint32_t>(parser.SortNumber());
+    return;
+  }
+  // A caller's key has no value behind it: its first bytes order it.
+  sort_number = 0;
+  for (size_t i = 0; i < 4; ++i) sort_number = (sort_number << 8) | (i < size ? key_[i] : 0);
+}
+
+void NtxBuild::ReadKeys(const Sink& sink) {
+  qxdbf::TQxDBFNTX& table = index_.table_;
+  const std::string& name = table.DBFFileName();
+  qxdbf::PlatformFile dbf;
+  if (!dbf.OpenBeside(name))
+    throw EQxDBFIoError(operation_ + ": can not read \"" + name + "\": " + dbf.LastErrorText());
+  uint8_t head[12] = {};
+  if (dbf.Read(head, sizeof head) != static_cast<int32_t>(sizeof head))
+    throw EQxDBFIoError(operation_ + ": can not read the header of \"" + name + "\"");
+  const int64_t header_length = qxdbf::DecodeLE16(head + kDbfHeaderLength);
+  const int64_t record_length = qxdbf::DecodeLE16(head + kDbfRecordLength);
+  if (record_length != table.RecordSize())
+    throw qxdbf::EQxDBFCorruptFile(operation_ + ": \"" + name + "\" changed its record length");
+  const int64_t size = dbf.GetSize();
+  record_count_ = size > header_length ? (size - header_length) / record_length : 0;
+
+  const int64_t per_read = std::max<int64_t>(1, table.BufferSize() / record_length);
+  std::vector<uint8_t> block(static_cast<size_t>(per_read * record_length), ' ');
+  uint32_t recno = 1;
+  for (int64_t done = 0; done < record_count_;) {
+    const int64_t n = std::min(per_read, record_count_ - done);
+    const int32_t bytes = static_cast<int32_t>(n * record_length);
+    if (dbf.Seek(static_cast<int32_t>(header_length + done * record_length), qxdbf::kSeekFromBeginning) < 0 ||
+        dbf.Read(block.data(), bytes) != bytes)
+      throw EQxDBFIoError(operation_ + ": can not read \"" + name + "\": " +
+                          (dbf.LastErrorText().empty() ? "the file became shorter" : dbf.LastErrorText()));
+    for (int64_t i = 0; i < n; ++i, ++recno) {
+      const uint8_t* record = block.data() + i * record_length;
+      uint32_t sort_number = 0;
+      if (direct_ && direct_trial_ == 0 && !index_.has_for_) {
+        DirectInto(record, key_.data(), sort_number);
+        sink(sort_number, recno, key_.data());
+      } else if (KeyOfRecord(record, sort_number)) {
+        sink(sort_number, recno, key_.data());
+      }
+    }
+    done += n;
+    Progress(TQxCreatePhase::ReadingRecords, done, record_count_);
+  }
+  Progress(TQxCreatePhase::ReadingRecords, record_count_, record_count_);
+}
+
+const uint8_t* NtxBuild::Stored(const uint8_t* key) {
+  if (!ansi_in_sorter_) return key;
+  const std::string oem =
+      index_.table_.Translate(std::string(reinterpret_cast<const char*>(key), header_.key_size), true);
+  stored_.assign(header_.key_size, ' ');
+  std::memcpy(stored_.data(), oem.data(), std::min(oem.size(), stored_.size()));
+  return stored_.data();
+}
+
+TQxNTXCompactIndex& NtxBuild::Writer(int64_t entries) {
+  if (!output_) output_ = std::make_unique<TQxTempFile>(IndexDirectory());
+  writer_ = std::make_unique<TQxNTXCompactIndex>(output_->File(), output_->Name(), header_,
+                                                 index_.limit_pages_.PagesPerBuffer);
+  writer_->CreateEmptyIndex();
+  expected_ = entries;
+  written_ = 0;
+  return *writer_;
+}
+
+void NtxBuild::Add(uint32_t recno, const uint8_t* key) {
+  writer_->Add(recno, Stored(key));
+  // A report every 64 Ki entries keeps the callback off the hot path.
+  if ((++written_ & 0xFFFF) == 0) Progress(TQxCreatePhase::WritingTree, written_, expected_);
+}
+
+std::string NtxBuild::CallerKey(const uint8_t* key) const {
+  std::string text(reinterpret_cast<const char*>(key), header_.key_size);
+  // Only keys sorted by weights are held in the stored code page.
+  const bool stored_form = index_.key_translate_ && index_.table_.OEM() && !ansi_in_sorter_;
+  return stored_form ? index_.table_.Translate(text, false) : text;
+}
+
+void NtxBuild::CountEntry(int64_t total) {
+  if ((++written_ & 0xFFFF) == 0) Progress(TQxCreatePhase::WritingTree, written_, total);
+}
+
+const std::string& NtxBuild::EmptyOutputForInserts() {
+  Writer(0);
+  writer_->Finish();
+  finished_ = true;
+  output_->CloseHandle();
+  return output_->Name();
+}
+
+void NtxBuild::Progress(TQxCreatePhase phase, int64_t done, int64_t total) {
+  if (index_.OnCreateProgress) index_.OnCreateProgress(index_, phase, done, total);
+}
+
+void NtxBuild::Install(bool activate) {
+  if (!writer_) Writer(0);
+  if (!finished_) writer_->Finish();
+  finished_ = true;
+  Progress(TQxCreatePhase::WritingTree, written_, written_);
+  const std::string& target = index_.ntx_file_name_;
+  if (index_.IsOpen()) {
+    CopyIntoOpenFile();
+  } else {
+    qxdbf::CopyFileMode(target, output_->Name());
+    if (!qxdbf::ReplaceFile(output_->Name(), target))
+      throw EQxDBFIoError(operation_ + ": Create error \"" + index_.Name() + "\"");
+    output_->Keep();
+  }
+  output_.reset();
+  // Reopening a temporary index must not delete the file just built.
+  const bool temp = index_.temp_;
+  index_.temp_ = false;
+  try {
+    index_.Open();
+  } catch (...) {
+    index_.temp_ = temp;
+    throw;
+  }
+  index_.temp_ = temp;
+  if (activate) index_.SetActive(true);
+}
+
+void NtxBuild::CopyIntoOpenFile() {
+  // Other programs have this file open: it keeps its name and inode, and
+  // its contents change under the index lock. The header goes first as
+  // zeros, which no reader takes for an index, and last as the new one.
+  if (!index_.Lock()) throw EQxDBFError(operation_ + ": Can not lock index file (FLock is false).");
+  struct Unlocker {
+    TQxNTXIndex& index;
+    ~Unlocker() { index.UnLock(); }
+  } unlocker{index_};
+  qxdbf::TProxyStream& out = index_.stream_;
+  qxdbf::PlatformFile in;
+  if (!in.OpenBeside(output_->Name()))
+    throw EQxDBFIoError(operation_ + ": can not read back \"" + output_->Name() + "\": " + in.LastErrorText());
+  const auto fail = [&] {
+    throw EQxDBFIoError(operation_ + ": can not write \"" + index_.ntx_file_name_ + "\": " + out.LastErrorText());
+  };
+  const auto read = [&](int32_t at, uint8_t* bytes, int32_t n) {
+    if (in.Seek(at, qxdbf::kSeekFromBeginning) != at || in.Read(bytes, n) != n)
+      throw EQxDBFIoError(operation_ + ": can not read back \"" + output_->Name() + "\"");
+  };
+  std::vector<uint8_t> header(kNtxPageSize, 0);
+  if (out.Seek(0, 0) != 0 || out.Write(header.data(), kNtxPageSize) != kNtxPageSize) fail();
+  std::vector<uint8_t> chunk(static_cast<size_t>(kCopyChunk));
+  const int32_t size = in.GetSize();
+  for (int32_t at = kNtxPageSize; at < size;) {
+    const int32_t n = std::min(kCopyChunk, size - at);
+    read(at, chunk.data(), n);
+    if (out.Seek(at, 0) != at || out.Write(chunk.data(), n) != n) fail();
+    at += n;
+  }
+  if (out.Seek(size, 0) != size || !out.Truncate()) fail();
+  // Readers drop their cached pages when the version changes.
+  read(0, header.data(), kNtxPageSize);
+  qxdbf::EncodeLE16(header.data() + kHeaderVersion, NextVersion(index_.header_.version));
+  if (out.Seek(0, 0) != 0 || out.Write(header.data(), kNtxPageSize) != kNtxPageSize) fail();
+}
+
+}  // namespace qxntx

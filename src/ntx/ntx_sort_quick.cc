@@ -1,0 +1,94 @@
+// TQxQuickSorter: items in arrival order, then a quicksort of the order
+// array (pivot in the middle, cursors from both ends, recursion on the
+// left part and a loop on the right, so the stack stays shallow on the
+// right-hand side).
+#include "dbf/errors.h"
+#include "ntx/ntx_sorters.h"
+
+namespace qxntx {
+
+TQxQuickSorter::TQxQuickSorter(const TQxSorterSettings& settings) : TQxInnerSorter(settings) {
+  if (settings_.unique)
+    throw qxdbf::EQxDBFBadArgument("TQxQuickSorter.Create: TQxQuickSorter not support Unique feature!");
+}
+
+bool TQxQuickSorter::Add(uint32_t sort_number, uint32_t recno, const uint8_t* key) {
+  const int32_t item = static_cast<int32_t>(Store(sort_number, recno, key));
+  order_.push_back({settings_.order.Prefix(key), recno, item});
+  ++count_;
+  return true;
+}
+
+int TQxQuickSorter::Compare(const Entry& a, const Entry& b, bool last) const {
+  if (a.prefix != b.prefix) return a.prefix < b.prefix ? -1 : 1;
+  if (!last) return 0;
+  if (settings_.order.HasCustom()) {
+    const int c = settings_.order.CompareKeys(KeyOf(Item(a.item)), KeyOf(Item(b.item)));
+    if (c != 0) return c;
+  }
+  return a.recno < b.recno ? -1 : (a.recno > b.recno ? 1 : 0);
+}
+
+void TQxQuickSorter::SortLevel(int64_t low, int64_t high, int depth) {
+  const bool last = settings_.order.HasCustom() || depth + 8 >= settings_.key_size;
+  QuickSort(low, high, last);
+  if (last) return;
+  for (int64_t a = low; a < high;) {
+    int64_t b = a;
+    while (b < high && order_[static_cast<size_t>(b + 1)].prefix == order_[static_cast<size_t>(a)].prefix) ++b;
+    if (b > a) {
+      for (int64_t k = a; k <= b; ++k) {
+        Entry& e = order_[static_cast<size_t>(k)];
+        e.prefix = settings_.order.Prefix(KeyOf(Item(e.item)), depth + 8);
+      }
+      SortLevel(a, b, depth + 8);
+    }
+    a = b + 1;
+  }
+}
+
+void TQxQuickSorter::Sort() {
+  if (count_ > 1) SortLevel(0, count_ - 1, 0);
+}
+
+void TQxQuickSorter::Clear() {
+  TQxInnerSorter::Clear();
+  order_.clear();
+  pos_ = 0;
+}
+
+void TQxQuickSorter::QuickSort(int64_t low, int64_t high, bool last) {
+  while (low < high) {
+    const Entry pivot = order_[static_cast<size_t>((low + high) / 2)];
+    int64_t i = low, j = high;
+    while (i <= j) {
+      while (Compare(order_[static_cast<size_t>(i)], pivot, last) < 0) ++i;
+      while (Compare(order_[static_cast<size_t>(j)], pivot, last) > 0) --j;
+      if (i <= j) {
+        std::swap(order_[static_cast<size_t>(i)], order_[static_cast<size_t>(j)]);
+        ++i;
+        --j;
+      }
+    }
+    // The smaller part by recursion keeps the depth logarithmic.
+    if (j - low < high - i) {
+      if (low < j) QuickSort(low, j, last);
+      low = i;
+    } else {
+      if (i < high) QuickSort(i, high, last);
+      high = j;
+    }
+  }
+}
+
+bool TQxQuickSorter::FirstSortItem() {
+  pos_ = 0;
+  return count_ == 0;
+}
+
+bool TQxQuickSorter::NextSortItem() {
+  ++pos_;
+  return pos_ >= count_;
+}
+
+}  // namespace qxntx

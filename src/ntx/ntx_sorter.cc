@@ -1,0 +1,61 @@
+#include "ntx/ntx_sorter.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "dbf/coding.h"
+#include "dbf/errors.h"
+#include "ntx/ntx_sort_merge.h"
+#include "ntx/ntx_sorters.h"
+
+namespace qxntx {
+
+bool IsFileBacked(TQxSorterClass sorter_class) {
+  return sorter_class == TQxSorterClass::Merge || sorter_class == TQxSorterClass::Merge4Path ||
+         sorter_class == TQxSorterClass::Merge8Path;
+}
+
+TQxSorterAbstract::TQxSorterAbstract(const TQxSorterSettings& settings) : settings_(settings) {
+  if (settings_.key_size <= 0 || settings_.capacity < 0)
+    throw qxdbf::EQxDBFBadArgument("TQxSorterAbstract.Create: a sorter needs a key size and a capacity");
+}
+
+TQxSorterAbstract::~TQxSorterAbstract() = default;
+
+std::unique_ptr<TQxSorterAbstract> MakeSorter(TQxSorterClass sorter_class, const TQxSorterSettings& settings) {
+  switch (sorter_class) {
+    case TQxSorterClass::Quick: return std::make_unique<TQxQuickSorter>(settings);
+    case TQxSorterClass::BinaryTree: return std::make_unique<TQxBinaryTreeSorter>(settings);
+    case TQxSorterClass::RedBlackTree: return std::make_unique<TQxRedBlackTreeSorter>(settings);
+    case TQxSorterClass::AVLTree: return std::make_unique<TQxAVLTreeSorter>(settings);
+    case TQxSorterClass::TrieTree: return std::make_unique<TQxTrieTreeSorter>(settings);
+    case TQxSorterClass::Merge: return std::make_unique<TQxMergeSorter>(settings);
+    case TQxSorterClass::Merge4Path: return std::make_unique<TQx4PathMergeSorter>(settings);
+    case TQxSorterClass::Merge8Path: return std::make_unique<TQx8PathMergeSorter>(settings);
+  }
+  return nullptr;
+}
+
+// ---- TQxInnerSorter -------------------------------------------------------------
+
+TQxInnerSorter::TQxInnerSorter(const TQxSorterSettings& settings) : TQxSorterAbstract(settings) {
+  // The array grows as items come: a capacity taken from the record count
+  // may be far above what a FOR condition lets through.
+  items_.resize(static_cast<size_t>(std::min<int64_t>(settings_.capacity, 4096) * ItemSize()));
+}
+
+
+int64_t TQxInnerSorter::Store(uint32_t sort_number, uint32_t recno, const uint8_t* key) {
+  const size_t end = static_cast<size_t>((count_ + 1) * ItemSize());
+  if (end > items_.size()) {
+    const size_t cap = static_cast<size_t>(settings_.capacity * ItemSize());
+    items_.resize(std::min(std::max(end, items_.size() * 2), std::max(cap, end)));
+  }
+  uint8_t* item = Item(count_);
+  qxdbf::EncodeLE32(item, sort_number);
+  qxdbf::EncodeLE32(item + 4, recno);
+  std::memcpy(item + 8, key, static_cast<size_t>(settings_.key_size));
+  return count_;
+}
+
+}  // namespace qxntx
