@@ -30,7 +30,7 @@
 #include "bench_util.h"
 #include "child_runs.h"
 #include "dbf/platform_file.h"
-#include "dbf/smart_dbf.h"
+#include "dbf/dbf_ntx.h"
 namespace qxdbf_bench {
 namespace {
 

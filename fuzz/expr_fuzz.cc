@@ -16,7 +16,7 @@
 #include <string>
 
 #include "dbf/errors.h"
-#include "dbf/smart_dbf.h"
+#include "dbf/dbf_ntx.h"
 #include "expr/expr_parser.h"
 
 namespace {

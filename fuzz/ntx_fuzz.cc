@@ -15,7 +15,7 @@
 #include <string>
 
 #include "dbf/errors.h"
-#include "dbf/smart_dbf.h"
+#include "dbf/dbf_ntx.h"
 #include "ntx/ntx_indexes.h"
 
 namespace {

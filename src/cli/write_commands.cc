@@ -12,7 +12,7 @@
 #include "cli/cli_options.h"
 #include "cli/field_text.h"
 #include "dbf/errors.h"
-#include "dbf/smart_dbf.h"
+#include "dbf/dbf_ntx.h"
 
 namespace qxdbf_cli {
 

@@ -27,7 +27,6 @@
 #include "dbf/proxy_stream.h"
 #include "dbf/read_window.h"
 #include "dbf/record_filter.h"
-#include "dbf/table_indexes.h"
 
 namespace qxdbf {
 
@@ -320,34 +319,6 @@ class TQxSmartDBF : public TDataSet {
   bool header_pending_ = false;
   std::vector<uint8_t> edit_start_; // record image when the edit began
   CodecContext codec_;              // field codec settings of the open table
-};
-
-// The class of the bridge's tables: Clipper-compatible locks by default,
-// and the table that carries NTX indexes once an index engine installs its
-// set (without one it reads in record order).
-class TQxDBFNTX : public TQxSmartDBF {
- public:
-  TQxDBFNTX();
-  ~TQxDBFNTX() override;
-
-  // Takes ownership. Replacing an earlier set closes the table first; a
-  // first set installed on an open table opens its indexes at the next open.
-  void SetTableIndexes(std::unique_ptr<TTableIndexes> indexes);
-  TTableIndexes* TableIndexes() const { return indexes_.get(); }
-
-  std::string IndexName() const override;
-  void SetIndexName(const std::string& name) override;
-
- protected:
-  void InternalOpen() override;
-  void InternalClose() override;
-  // Refused while index files are open: their keys are not kept up to date
-  // on writes yet, and other programs would then find records under keys
-  // they no longer have.
-  void InternalPost() override;
-
- private:
-  std::unique_ptr<TTableIndexes> indexes_;
 };
 
 }  // namespace qxdbf

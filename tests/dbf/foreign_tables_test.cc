@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "dbf/errors.h"
-#include "dbf/smart_dbf.h"
+#include "dbf/dbf_ntx.h"
 #include "test_util.h"
 
 namespace qxdbf {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "dbf/errors.h"
-#include "dbf/smart_dbf.h"
+#include "dbf/dbf_ntx.h"
 #include "dbf/table_creator.h"
 #include "test_util.h"
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "dbf/errors.h"
-#include "dbf/smart_dbf.h"
+#include "dbf/dbf_ntx.h"
 #include "dbf/table_creator.h"
 #include "sales_table.h"
 #include "test_util.h"
