@@ -21,7 +21,7 @@ bool TravelsAsStoredBytes(TFieldType type) {
 
 }  // namespace
 
-TQxSmartDBF::TQxSmartDBF() : window_(file_) {}
+TQxSmartDBF::TQxSmartDBF() : io_(file_), window_(io_) {}
 
 TQxSmartDBF::~TQxSmartDBF() {
   // Never raises: whatever fails while closing, the files are closed.
@@ -45,6 +45,12 @@ void TQxSmartDBF::SetLobLockProtocol(LockProtocolType protocol) {
   if (Active())
     throw EQxDBFError("TQxSmartDBF.SetLobLockProtocol: Can't change lock protocol while dataset is active!");
   lob_lock_protocol_ = protocol;
+}
+
+void TQxSmartDBF::SetRecordTransform(std::unique_ptr<TRecordTransform> transform) {
+  if (Active())
+    throw EQxDBFError("TQxSmartDBF.SetRecordTransform: Can't change record transform while dataset is active!");
+  io_.SetTransform(std::move(transform));
 }
 
 void TQxSmartDBF::SetSetDeleted(bool value) {
@@ -132,6 +138,7 @@ void TQxSmartDBF::InternalOpen() {
   record_size_ = file_.RecordLength();
   held_count_ = HoldsFileAlone() ? file_.RecordCount() : -1;
   header_pending_ = false;
+  io_.Allocate(this, record_size_);
   window_.Allocate(this, buffer_size_, record_size_);
   CreateDefaultFields();
   RefreshCodec();
@@ -139,12 +146,10 @@ void TQxSmartDBF::InternalOpen() {
   blank_buffer_ = TrackedBuffer(this, "TQxSmartDBF", RecBufSize());
   filter_buffer_ = TrackedBuffer(this, "TQxSmartDBF", RecBufSize());
   key_buffer_ = TrackedBuffer(this, "TQxSmartDBF", RecBufSize());
-  crypt_buffer_ = TrackedBuffer(this, "TQxSmartDBF", RecBufSize());
   // Fixed while the table is open: built once, copied for every new record.
   blank_image_ = TrackedBuffer(this, "TQxSmartDBF", record_size_);
   BlankRecordImage(blank_image_.data(), record_size_, file_.FieldDefs(), Codec());
   if (Filtered()) compiled_filter_ = CompileFilter(Filter(), filter_options_);
-  window_.AtBof = true;
 }
 
 void TQxSmartDBF::InternalInitFieldDefs() {
@@ -174,10 +179,10 @@ void TQxSmartDBF::FreeOpenState() {
   // The compiled filter holds the open's field objects.
   compiled_filter_.reset();
   window_.Free();
+  io_.Free();
   blank_buffer_.Reset();
   filter_buffer_.Reset();
   key_buffer_.Reset();
-  crypt_buffer_.Reset();
   blank_image_.Reset();
   sync_record_ = nullptr;
 }

@@ -9,10 +9,16 @@
 // Record buffer: the record image (RecordSize bytes), then the record number
 // (4 bytes, the bookmark), a status byte (0 read, 2 blanked), the bookmark
 // flag, then the calculated-fields area.
+//
+// Every record image is read from and written to the file through one
+// RecordIo (record_io.h), where the record transform, the filter's view of
+// the records and index key maintenance (KeysAfterAppend, KeysAfterPost)
+// join the table.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -27,6 +33,8 @@
 #include "dbf/proxy_stream.h"
 #include "dbf/read_window.h"
 #include "dbf/record_filter.h"
+#include "dbf/record_io.h"
+#include "dbf/record_transform.h"
 
 namespace qxdbf {
 
@@ -103,6 +111,14 @@ class TQxSmartDBF : public TDataSet {
   TLockEvent OnOuterStreamLock;
   TUnlockEvent OnOuterStreamUnlock;
 
+  // The change between stored and plain record bytes (a cipher); none by
+  // default. Applied to every record read and written. Raises
+  // "TQxSmartDBF.SetRecordTransform: Can't change record transform while
+  // dataset is active!" while open: records in memory would keep the old
+  // form.
+  void SetRecordTransform(std::unique_ptr<TRecordTransform> transform);
+  TRecordTransform* RecordTransform() const { return io_.Transform(); }
+
   // ---- state ----
   int32_t RecordSize() const { return record_size_; }
   bool Deleted();
@@ -130,10 +146,30 @@ class TQxSmartDBF : public TDataSet {
   bool UnlockLob(TProxyStream& stream);
   virtual bool FoxLockByRecNo() const { return true; }
 
+  // ---- posting under record locks ----
+  // Post of an edit locks the record (at once when this table holds its
+  // lock already), reads it again under the lock, lays the edited fields
+  // over it and writes it; Post of an insert takes the header lock, then
+  // the new record's; MarkDeleted (Delete, and recall) locks the record and
+  // writes its flag. Once it holds the lock, on every way out, written or
+  // raising, each of them releases the lock of the record it wrote, also a
+  // lock the caller took before, and the insert the header lock, also one
+  // the caller held. So a caller that locks a record, reads it afresh
+  // (Refresh) and posts, as the legacy programs lock, read, write and
+  // unlock, holds the record no longer once Post returns: its own unlock
+  // after Post is a harmless no-op, and holding the record past Post takes
+  // LockRecord again. Locks on other records and FLock are kept. A Post
+  // refused before it locks (a table whose index files cannot follow
+  // writes) leaves the caller's locks as they were. A lock that cannot be
+  // taken raises "TQxSmartDBF.InternalPost: Can not lock DBF record." (an
+  // insert: "TQxSmartDBF.InternalAddRecord: Can not lock DBF header." or
+  // "... DBF record.") and writes nothing.
+
   // Writes "*" (or a blank) into the deletion flag of the current record:
-  // that byte alone, under the record's lock, so that the rest of the
-  // record stays as other programs left it. Raises "TQxSmartDBF.
-  // InternalPost: Can not lock DBF record." when the lock is refused.
+  // that byte alone, under the record's lock (released afterwards, see
+  // above), so that the rest of the record stays as other programs left
+  // it. Raises "TQxSmartDBF.InternalPost: Can not lock DBF record." when
+  // the lock is refused.
   virtual void MarkDeleted(bool flag);
 
   // Writes now what the close would write: on a table held exclusively the
@@ -206,6 +242,7 @@ class TQxSmartDBF : public TDataSet {
   int GetRecordCount() override;
   // Keeps the record image the edit starts from, to post only what changes.
   void InternalEdit() override;
+  // Writes the insert or edit; record locks as described at MarkDeleted.
   void InternalPost() override;
   void InternalDelete() override;
   // Appends `buffer` as the new last record (always at the end).
@@ -226,6 +263,18 @@ class TQxSmartDBF : public TDataSet {
   void RefreshCodec();
   DbfFile& File() { return file_; }
   ReadWindow& Window() { return window_; }
+
+  // ---- index key maintenance ----
+  // Called right after a record reached the file, under that record's lock
+  // (and for an append the header lock), before the cursor shows it, so
+  // that no other program finds the record without its keys. The defaults
+  // do nothing; a table with indexes overrides them. Raising leaves the
+  // record written and reaches the caller of Post.
+  // `record` (record `recno`, just appended) is the plain image written.
+  virtual void KeysAfterAppend(const uint8_t* record, int32_t recno);
+  // `old_record` is record `recno` as the file held it under the lock just
+  // before the write, `new_record` the plain image written over it.
+  virtual void KeysAfterPost(const uint8_t* old_record, const uint8_t* new_record, int32_t recno);
 
   // Lock state, cleared by every open.
   bool file_locked_ = false;
@@ -259,16 +308,16 @@ class TQxSmartDBF : public TDataSet {
   bool HoldsFileAlone() const;
   // The header lock, re-reading the header image when `reread`.
   bool TakeHeaderLock(bool reread);
-  void WriteRecord(int32_t recno, const uint8_t* record);
-  // Writes record `recno` and the 0x1A byte after it with one call.
-  void WriteRecordAndMarker(int32_t recno, const uint8_t* record);
+  // Writes record `recno` through RecordIo, with the 0x1A byte after it in
+  // the same call when `end_marker`; raises on failure.
+  void WriteRecord(int32_t recno, const uint8_t* record, bool end_marker);
   // Puts the cursor on record `recno`, whose bytes `record` were just
   // written, from the window when it holds the record, else from `record`;
   // only a record the filters refuse makes it search and read.
   void ShowWrittenRecord(int32_t recno, const uint8_t* record);
   // Reads record `recno` from the file into `record`; raises on failure.
   void ReadRecordImage(int32_t recno, uint8_t* record);
-  // Writes the deletion flag byte of record `recno` alone.
+  // Writes the deletion flag byte of record `recno` alone, through RecordIo.
   void WriteDeletionFlag(int32_t recno, uint8_t flag);
   // The close's writes: the date of last update after record writes made
   // under record locks only, under the header lock, and the end-of-file
@@ -283,7 +332,8 @@ class TQxSmartDBF : public TDataSet {
   std::mutex lock_header_mutex_, unlock_header_mutex_, lock_lob_mutex_, unlock_lob_mutex_;
 
   DbfFile file_;
-  ReadWindow window_;
+  RecordIo io_;         // every record read and write: file_ through the transform
+  ReadWindow window_;   // the cursor's records, read through io_
   TAccessMode access_mode_;
   std::string file_name_;
   TProxyStreamType storage_type_ = pstFile;
@@ -308,7 +358,6 @@ class TQxSmartDBF : public TDataSet {
   TrackedBuffer blank_buffer_;   // blank record of end-of-data results and SetRecNo probes
   TrackedBuffer filter_buffer_;  // fetch target while filters are evaluated
   TrackedBuffer key_buffer_;     // the set-key state's buffer
-  TrackedBuffer crypt_buffer_;   // scratch of writes: a record with the end marker after it
   TrackedBuffer blank_image_;    // the record image a new record starts from
   uint8_t* sync_record_ = nullptr;  // temporary active record of SyncToAcceptable
   bool filling_auto_inc_ = false;   // the append writes "+" fields

@@ -21,6 +21,10 @@
 // locks the record, reads it again and lays over it only the fields the
 // edit changed: another program's change to other fields made meanwhile
 // stays. A deletion or recall writes the flag byte alone.
+//
+// Every byte of a record goes out through RecordIo (record_io.h), the one
+// write path, and index keys follow in KeysAfterAppend and KeysAfterPost
+// right after the record is written, still under its locks.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -72,25 +76,8 @@ void TQxSmartDBF::RaiseWriteError() {
   throw EQxDBFIoError("TQxSmartDBF: " + text);
 }
 
-void TQxSmartDBF::WriteRecord(int32_t recno, const uint8_t* record) {
-  TProxyStream& proxy = file_.Proxy();
-  const int32_t position = file_.RecordPosition(recno);
-  if (position < 0 || proxy.Seek(position, 0) != position ||
-      proxy.Write(record, record_size_) != record_size_) {
-    RaiseWriteError();
-  }
-}
-
-void TQxSmartDBF::WriteRecordAndMarker(int32_t recno, const uint8_t* record) {
-  uint8_t* bytes = crypt_buffer_.data();
-  std::memcpy(bytes, record, static_cast<size_t>(record_size_));
-  bytes[record_size_] = kEndOfFileMarker;
-  TProxyStream& proxy = file_.Proxy();
-  const int32_t position = file_.RecordPosition(recno);
-  if (position < 0 || proxy.Seek(position, 0) != position ||
-      proxy.Write(bytes, record_size_ + 1) != record_size_ + 1) {
-    RaiseWriteError();
-  }
+void TQxSmartDBF::WriteRecord(int32_t recno, const uint8_t* record, bool end_marker) {
+  if (!io_.Write(recno, record, end_marker)) RaiseWriteError();
 }
 
 void TQxSmartDBF::ShowWrittenRecord(int32_t recno, const uint8_t* record) {
@@ -99,18 +86,26 @@ void TQxSmartDBF::ShowWrittenRecord(int32_t recno, const uint8_t* record) {
 }
 
 void TQxSmartDBF::ReadRecordImage(int32_t recno, uint8_t* record) {
-  const int32_t n = window_.ReadOne(recno, record);
+  const int32_t n = io_.Read(recno, 1, record);
   if (n < 0) RaiseWriteError();
-  if (n != record_size_)
+  if (n != 1)
     throw EQxDBFIoError("TQxSmartDBF.InternalPost: record " + std::to_string(recno) +
                         " is no longer in the file");
 }
 
 void TQxSmartDBF::WriteDeletionFlag(int32_t recno, uint8_t flag) {
-  TProxyStream& proxy = file_.Proxy();
-  const int32_t position = file_.RecordPosition(recno);
-  if (position < 0 || proxy.Seek(position, 0) != position || proxy.Write(&flag, 1) != 1)
-    RaiseWriteError();
+  if (!io_.WriteDeletionFlag(recno, flag)) RaiseWriteError();
+}
+
+void TQxSmartDBF::KeysAfterAppend(const uint8_t* record, int32_t recno) {
+  (void)record;
+  (void)recno;
+}
+
+void TQxSmartDBF::KeysAfterPost(const uint8_t* old_record, const uint8_t* new_record, int32_t recno) {
+  (void)old_record;
+  (void)new_record;
+  (void)recno;
 }
 
 void TQxSmartDBF::InternalEdit() {
@@ -133,19 +128,26 @@ void TQxSmartDBF::PostEdit() {
   int32_t recno = RecNoOf(active);
   if (!LockRecord(recno)) throw EQxDBFError("TQxSmartDBF.InternalPost: Can not lock DBF record.");
   RecordWriteScope scope(*this, file_.Proxy(), recno);
-  std::vector<uint8_t> merged(static_cast<size_t>(record_size_));
-  ReadRecordImage(recno, merged.data());
-  if (edit_start_.size() == static_cast<size_t>(record_size_))
-    MergeEditedFields(file_.FieldDefs(), record_size_, edit_start_.data(), active, merged.data());
+  // One block: the record as the file holds it under the lock, then the
+  // record written over it.
+  const size_t size = static_cast<size_t>(record_size_);
+  std::vector<uint8_t> images(2 * size);
+  uint8_t* stored = images.data();
+  uint8_t* merged = stored + size;
+  ReadRecordImage(recno, stored);
+  std::memcpy(merged, stored, size);
+  if (edit_start_.size() == size)
+    MergeEditedFields(file_.FieldDefs(), record_size_, edit_start_.data(), active, merged);
   else
-    std::memcpy(merged.data(), active, merged.size());
-  WriteRecord(recno, merged.data());
+    std::memcpy(merged, active, size);
+  WriteRecord(recno, merged, false);
   date_pending_ = true;
+  KeysAfterPost(stored, merged, recno);
   // The buffers follow only a write that reached the file.
-  std::memcpy(active, merged.data(), merged.size());
+  std::memcpy(active, merged, size);
   const int32_t slot = window_.FindBufferSlot(recno);
-  if (slot >= 0) std::memcpy(window_.SlotData(slot), merged.data(), merged.size());
-  if (!fast_post_record_) ShowWrittenRecord(recno, merged.data());
+  if (slot >= 0) std::memcpy(window_.SlotData(slot), merged, size);
+  if (!fast_post_record_) ShowWrittenRecord(recno, merged);
 }
 
 void TQxSmartDBF::FillAutoIncrements(uint8_t* buffer) {
@@ -189,17 +191,18 @@ void TQxSmartDBF::InternalAddRecord(uint8_t* buffer, bool append) {
   if (held_count_ >= 0) {
     // Over the trailing 0x1A byte or a partial record, if any; the count,
     // date and marker wait for the close.
-    WriteRecord(recno, buffer);
+    WriteRecord(recno, buffer, false);
     held_count_ = recno;
     file_.Header().SetRecordCount(static_cast<uint32_t>(recno));
     header_pending_ = true;
   } else {
-    WriteRecordAndMarker(recno, buffer);
+    WriteRecord(recno, buffer, true);
     file_.Header().SetRecordCount(static_cast<uint32_t>(recno));
     file_.Header().SetDateToday();
     if (!file_.WriteDateAndCount()) RaiseWriteError();
     date_pending_ = false;
   }
+  KeysAfterAppend(buffer, recno);
   if (!fast_post_record_) {
     // Whatever the window held as record `recno` is older than these bytes.
     window_.PlaceRecord(recno, buffer);
