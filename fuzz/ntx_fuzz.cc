@@ -14,8 +14,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "dbf/errors.h"
 #include "dbf/dbf_ntx.h"
+#include "dbf/errors.h"
 #include "ntx/ntx_indexes.h"
 
 namespace {

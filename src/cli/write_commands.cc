@@ -11,8 +11,8 @@
 #include "cli/cli_commands.h"
 #include "cli/cli_options.h"
 #include "cli/field_text.h"
-#include "dbf/errors.h"
 #include "dbf/dbf_ntx.h"
+#include "dbf/errors.h"
 
 namespace qxdbf_cli {
 

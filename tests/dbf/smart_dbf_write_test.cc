@@ -7,8 +7,8 @@
 #include <map>
 #include <memory>
 
-#include "dbf/errors.h"
 #include "dbf/dbf_ntx.h"
+#include "dbf/errors.h"
 #include "dbf/table_creator.h"
 #include "sales_table.h"
 #include "test_util.h"
