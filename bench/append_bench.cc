@@ -29,8 +29,8 @@
 
 #include "bench_util.h"
 #include "child_runs.h"
+#include "dbf/dbf_ntx.h"
 #include "dbf/platform_file.h"
-#include "dbf/smart_dbf.h"
 namespace qxdbf_bench {
 namespace {
 

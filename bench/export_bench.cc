@@ -25,7 +25,7 @@
 #include "bench_util.h"
 #include "pos_connection.h"
 #include "quiet_ui.h"
-#include "dbf/smart_dbf.h"
+#include "dbf/dbf_ntx.h"
 
 namespace {
 

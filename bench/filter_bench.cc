@@ -17,7 +17,7 @@
 #include <string>
 
 #include "bench_util.h"
-#include "dbf/smart_dbf.h"
+#include "dbf/dbf_ntx.h"
 #include "expr/table_filter.h"
 #include "product_table.h"
 

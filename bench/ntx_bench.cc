@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "bench_util.h"
-#include "dbf/smart_dbf.h"
+#include "dbf/dbf_ntx.h"
 #include "ntx/ntx_indexes.h"
 #include "ntx_builder.h"
 #include "product_table.h"

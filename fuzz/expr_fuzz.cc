@@ -15,8 +15,8 @@
 #include <memory>
 #include <string>
 
+#include "dbf/dbf_ntx.h"
 #include "dbf/errors.h"
-#include "dbf/smart_dbf.h"
 #include "expr/expr_parser.h"
 
 namespace {

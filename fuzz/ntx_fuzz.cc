@@ -15,8 +15,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "dbf/dbf_ntx.h"
 #include "dbf/errors.h"
-#include "dbf/smart_dbf.h"
 #include "ntx/ntx_indexes.h"
 
 namespace {

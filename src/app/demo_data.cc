@@ -14,7 +14,7 @@
 #include "app/legacy_layouts.h"
 #include "app/pos_settings.h"
 #include "app/sql_script.h"
-#include "dbf/smart_dbf.h"
+#include "dbf/dbf_ntx.h"
 
 namespace veltrix {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "dbf/smart_dbf.h"
+#include "dbf/dbf_ntx.h"
 
 namespace veltrix {
 

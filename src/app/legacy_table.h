@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "dbf/smart_dbf.h"
+#include "dbf/dbf_ntx.h"
 
 namespace veltrix {
 

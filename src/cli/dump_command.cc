@@ -9,7 +9,7 @@
 #include "cli/cli_options.h"
 #include "cli/field_text.h"
 #include "cli/index_dump.h"
-#include "dbf/smart_dbf.h"
+#include "dbf/dbf_ntx.h"
 
 namespace qxdbf_cli {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "cli/cli_commands.h"
+#include "dbf/dbf_ntx.h"
 #include "dbf/decimal_text.h"
 #include "dbf/engine_util.h"
-#include "dbf/smart_dbf.h"
 #include "expr/expr_parser.h"
 
 namespace qxdbf_cli {

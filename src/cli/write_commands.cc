@@ -14,8 +14,8 @@
 #include "cli/cli_options.h"
 #include "cli/field_text.h"
 #include "cli/index_files.h"
+#include "dbf/dbf_ntx.h"
 #include "dbf/errors.h"
-#include "dbf/smart_dbf.h"
 
 namespace qxdbf_cli {
 

@@ -12,12 +12,12 @@ void ReadWindow::Allocate(const void* owner, int32_t buffer_size, int32_t record
   if (record_size <= 0 || buffer_size / record_size == 0)
     throw EQxDBFBadArgument("TQxSmartDBF.InternalOpen: BufferSize too small!");
   record_size_ = record_size;
-  BufferRecords = buffer_size / record_size;
+  buffer_records_ = buffer_size / record_size;
   buffer_ = TrackedBuffer(owner, "TQxSmartDBF", buffer_size + 10);
-  rec_nos_buffer_ = TrackedBuffer(owner, "TQxSmartDBF", BufferRecords * 4);
+  rec_nos_buffer_ = TrackedBuffer(owner, "TQxSmartDBF", buffer_records_ * 4);
   rec_nos_ = reinterpret_cast<int32_t*>(rec_nos_buffer_.data());
   spare_ = TrackedBuffer(owner, "TQxSmartDBF", record_size);
-  fill_nos_buffer_ = TrackedBuffer(owner, "TQxSmartDBF", BufferRecords * 4);
+  fill_nos_buffer_ = TrackedBuffer(owner, "TQxSmartDBF", buffer_records_ * 4);
   fill_nos_ = reinterpret_cast<int32_t*>(fill_nos_buffer_.data());
   Empty();
 }
@@ -29,163 +29,147 @@ void ReadWindow::Free() {
   fill_nos_buffer_.Reset();
   rec_nos_ = nullptr;
   fill_nos_ = nullptr;
-  BufferRecords = 0;
-  BufferFilled = 0;
-  BufferBackward = false;
-  CurrentSlot = -1;
-  AtBof = AtEof = true;
+  buffer_records_ = 0;
+  buffer_filled_ = 0;
+  buffer_backward_ = false;
+  current_slot_ = -1;
+  at_bof_ = at_eof_ = true;
 }
 
 void ReadWindow::Empty() {
-  BufferFilled = 0;
-  BufferBackward = false;
-  CurrentSlot = -1;
-  AtBof = AtEof = true;
+  buffer_filled_ = 0;
+  buffer_backward_ = false;
+  current_slot_ = -1;
+  at_bof_ = at_eof_ = true;
 }
 
 void ReadWindow::PlaceRecord(int32_t recno, const uint8_t* record) {
   std::memcpy(SlotData(0), record, static_cast<size_t>(record_size_));
   rec_nos_[0] = recno;
-  BufferFilled = 1;
-  BufferBackward = false;
-  CurrentSlot = 0;
-  AtBof = AtEof = false;
+  buffer_filled_ = 1;
+  buffer_backward_ = false;
+  current_slot_ = 0;
+  at_bof_ = at_eof_ = false;
 }
 
 int32_t ReadWindow::ReadRecords(int32_t first_recno, int32_t count, int32_t slot) {
-  if (count <= 0 || first_recno < 1) return 0;
-  const int32_t position = file_.RecordPosition(first_recno);
-  if (position < 0) return 0;
+  if (count <= 0 || first_recno < 1 || io_.File().RecordPosition(first_recno) < 0) return 0;
   ++read_calls_;
-  TProxyStream& proxy = file_.Proxy();
-  if (proxy.Seek(position, 0) != position) return 0;
-  const int32_t bytes = proxy.Read(SlotData(slot), count * record_size_);
-  const int32_t obtained = bytes > 0 ? bytes / record_size_ : 0;
-  if (hook_)
-    for (int32_t i = 0; i < obtained; ++i) hook_(SlotData(slot + i), first_recno + i);
-  return obtained;
-}
-
-int32_t ReadWindow::ReadOne(int32_t recno, uint8_t* record) {
-  const int32_t position = recno >= 1 ? file_.RecordPosition(recno) : -1;
-  TProxyStream& proxy = file_.Proxy();
-  if (position < 0 || proxy.Seek(position, 0) != position) return -1;
-  const int32_t bytes = proxy.Read(record, record_size_);
-  if (bytes == record_size_ && hook_) hook_(record, recno);
-  return bytes;
+  const int32_t obtained = io_.Read(first_recno, count, SlotData(slot));
+  return obtained > 0 ? obtained : 0;
 }
 
 void ReadWindow::InternalFirst() {
   if (order_ != nullptr) return OrderedFirst();
-  AtBof = true;
-  AtEof = false;
-  BufferBackward = false;
-  CurrentSlot = -1;
-  BufferFilled = ReadRecords(1, BufferRecords, 0);
-  for (int32_t i = 0; i < BufferFilled; ++i) rec_nos_[i] = i + 1;
-  if (BufferFilled == 0) AtBof = AtEof = true;
+  at_bof_ = true;
+  at_eof_ = false;
+  buffer_backward_ = false;
+  current_slot_ = -1;
+  buffer_filled_ = ReadRecords(1, buffer_records_, 0);
+  for (int32_t i = 0; i < buffer_filled_; ++i) rec_nos_[i] = i + 1;
+  if (buffer_filled_ == 0) at_bof_ = at_eof_ = true;
 }
 
 void ReadWindow::InternalLast() {
   if (order_ != nullptr) return OrderedLast();
-  AtBof = false;
-  AtEof = true;
-  BufferBackward = true;
-  CurrentSlot = BufferRecords;
-  const int32_t count = file_.RecordCount();
+  at_bof_ = false;
+  at_eof_ = true;
+  buffer_backward_ = true;
+  current_slot_ = buffer_records_;
+  const int32_t count = io_.File().RecordCount();
   if (count == 0) {
-    BufferFilled = 0;
-    AtBof = AtEof = true;
+    buffer_filled_ = 0;
+    at_bof_ = at_eof_ = true;
     return;
   }
-  const int32_t first = std::max(1, count - BufferRecords + 1);
+  const int32_t first = std::max(1, count - buffer_records_ + 1);
   const int32_t wanted = count - first + 1;
-  const int32_t obtained = ReadRecords(first, wanted, BufferRecords - wanted);
+  const int32_t obtained = ReadRecords(first, wanted, buffer_records_ - wanted);
   // The file may have shrunk since it was measured; keep what was read.
   if (obtained < wanted) {
-    BufferBackward = false;
-    BufferFilled = obtained > 0 ? ReadRecords(first, obtained, 0) : 0;
-    for (int32_t i = 0; i < BufferFilled; ++i) rec_nos_[i] = first + i;
-    CurrentSlot = BufferFilled;
-    if (BufferFilled == 0) AtBof = true;
+    buffer_backward_ = false;
+    buffer_filled_ = obtained > 0 ? ReadRecords(first, obtained, 0) : 0;
+    for (int32_t i = 0; i < buffer_filled_; ++i) rec_nos_[i] = first + i;
+    current_slot_ = buffer_filled_;
+    if (buffer_filled_ == 0) at_bof_ = true;
     return;
   }
-  BufferFilled = wanted;
-  for (int32_t i = 0; i < BufferFilled; ++i) rec_nos_[BufferRecords - 1 - i] = count - i;
+  buffer_filled_ = wanted;
+  for (int32_t i = 0; i < buffer_filled_; ++i) rec_nos_[buffer_records_ - 1 - i] = count - i;
 }
 
 bool ReadWindow::FillForward() {
   if (order_ != nullptr) return OrderedForward();
-  if (BufferFilled <= 0) return false;
-  const int32_t last = rec_nos_[BufferBackward ? BufferRecords - 1 : BufferFilled - 1];
+  if (buffer_filled_ <= 0) return false;
+  const int32_t last = rec_nos_[buffer_backward_ ? buffer_records_ - 1 : buffer_filled_ - 1];
   // When nothing whole comes back (the 0x1A byte or a record being
   // written), the window keeps its records: slot 0 is put back as it was.
   std::memcpy(spare_.data(), SlotData(0), static_cast<size_t>(record_size_));
-  const int32_t obtained = ReadRecords(last + 1, BufferRecords, 0);
+  const int32_t obtained = ReadRecords(last + 1, buffer_records_, 0);
   if (obtained == 0) {
     std::memcpy(SlotData(0), spare_.data(), static_cast<size_t>(record_size_));
     return false;
   }
-  BufferFilled = obtained;
-  BufferBackward = false;
-  CurrentSlot = 0;
-  for (int32_t i = 0; i < BufferFilled; ++i) rec_nos_[i] = last + 1 + i;
+  buffer_filled_ = obtained;
+  buffer_backward_ = false;
+  current_slot_ = 0;
+  for (int32_t i = 0; i < buffer_filled_; ++i) rec_nos_[i] = last + 1 + i;
   return true;
 }
 
 bool ReadWindow::FillBackward() {
   if (order_ != nullptr) return OrderedBackward();
-  if (BufferFilled < 1) return false;
-  const int32_t first = rec_nos_[BufferBackward ? BufferRecords - BufferFilled : 0];
-  const int32_t start = std::max(1, first - BufferRecords);
+  if (buffer_filled_ < 1) return false;
+  const int32_t first = rec_nos_[buffer_backward_ ? buffer_records_ - buffer_filled_ : 0];
+  const int32_t start = std::max(1, first - buffer_records_);
   const int32_t n = first - start;
   if (n <= 0) return false;
-  const int32_t obtained = ReadRecords(start, n, BufferRecords - n);
+  const int32_t obtained = ReadRecords(start, n, buffer_records_ - n);
   if (obtained < n) {
     // The file lost records under us; what is left starts over from there.
     GoToRecord(start);
-    return BufferFilled > 0;
+    return buffer_filled_ > 0;
   }
-  BufferFilled = n;
-  BufferBackward = true;
-  CurrentSlot = BufferRecords - 1;
-  for (int32_t i = 0; i < n; ++i) rec_nos_[BufferRecords - 1 - i] = first - 1 - i;
+  buffer_filled_ = n;
+  buffer_backward_ = true;
+  current_slot_ = buffer_records_ - 1;
+  for (int32_t i = 0; i < n; ++i) rec_nos_[buffer_records_ - 1 - i] = first - 1 - i;
   return true;
 }
 
 void ReadWindow::GoToRecord(int32_t recno) {
   if (order_ != nullptr) return OrderedGoTo(recno);
-  const int32_t start = std::max(1, recno - BufferRecords / 2);
-  BufferFilled = ReadRecords(start, BufferRecords, 0);
-  BufferBackward = false;
-  if (BufferFilled == 0) {
-    AtBof = AtEof = true;
+  const int32_t start = std::max(1, recno - buffer_records_ / 2);
+  buffer_filled_ = ReadRecords(start, buffer_records_, 0);
+  buffer_backward_ = false;
+  if (buffer_filled_ == 0) {
+    at_bof_ = at_eof_ = true;
     return;
   }
-  AtBof = AtEof = false;
-  CurrentSlot = 0;
-  for (int32_t i = 0; i < BufferFilled; ++i) {
+  at_bof_ = at_eof_ = false;
+  current_slot_ = 0;
+  for (int32_t i = 0; i < buffer_filled_; ++i) {
     rec_nos_[i] = start + i;
-    if (start + i == recno) CurrentSlot = i;
+    if (start + i == recno) current_slot_ = i;
   }
 }
 
 void ReadWindow::SkipNext() {
-  AtBof = false;
-  ++CurrentSlot;
-  if (CurrentSlot < EndSlot()) return;
+  at_bof_ = false;
+  ++current_slot_;
+  if (current_slot_ < EndSlot()) return;
   if (FillForward()) return;
-  CurrentSlot = EndSlot();
-  AtEof = true;
+  current_slot_ = EndSlot();
+  at_eof_ = true;
 }
 
 void ReadWindow::SkipPrior() {
-  AtEof = false;
-  --CurrentSlot;
-  if (CurrentSlot >= FirstValidSlot()) return;
+  at_eof_ = false;
+  --current_slot_;
+  if (current_slot_ >= FirstValidSlot()) return;
   if (!FillBackward()) {
-    AtBof = true;
-    CurrentSlot = FirstValidSlot() - 1;
+    at_bof_ = true;
+    current_slot_ = FirstValidSlot() - 1;
   }
 }
 
@@ -198,8 +182,8 @@ int32_t ReadWindow::FindBufferSlot(int32_t recno) const {
 bool ReadWindow::SelectBufferSlot(int32_t recno) {
   const int32_t slot = FindBufferSlot(recno);
   if (slot < 0) return false;
-  CurrentSlot = slot;
-  AtBof = AtEof = false;
+  current_slot_ = slot;
+  at_bof_ = at_eof_ = false;
   return true;
 }
 

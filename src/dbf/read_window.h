@@ -12,25 +12,24 @@
 // a trailing 0x1A byte or a partly written record never counts.
 //
 // Cursor states: before first (AtBof), on a record (neither), after last
-// (AtEof), no records (both).
+// (AtEof), no records (both). The state changes only through the operations
+// below; the table reads it through the accessors.
+//
+// Every record comes from the file through RecordIo::Read, so the window
+// holds plain (decoded) records.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "dbf/active_order.h"
-#include "dbf/dbf_file.h"
 #include "dbf/mem_mgr.h"
+#include "dbf/record_io.h"
 
 namespace qxdbf {
 
 class ReadWindow {
  public:
-  // Called for every record read, with its number, before it is served
-  // (the seam of table encryption).
-  using RecordHook = std::function<void(uint8_t* record, int32_t recno)>;
-
-  explicit ReadWindow(DbfFile& file) : file_(file) {}
+  explicit ReadWindow(RecordIo& io) : io_(io) {}
 
   // Allocates the window for records of `record_size` bytes in `buffer_size`
   // bytes. Raises "TQxSmartDBF.InternalOpen: BufferSize too small!" when not
@@ -38,7 +37,6 @@ class ReadWindow {
   void Allocate(const void* owner, int32_t buffer_size, int32_t record_size);
   void Free();
   bool Allocated() const { return static_cast<bool>(buffer_); }
-  void SetRecordHook(RecordHook hook) { hook_ = std::move(hook); }
   // With an order the window holds records in its key order: the five
   // positioning operations below ask the order (under its lock) which
   // records to read. Null: record order. Not owned.
@@ -62,27 +60,22 @@ class ReadWindow {
   void PlaceRecord(int32_t recno, const uint8_t* record);
   // Forgets every record: no records, cursor at both ends.
   void Empty();
-  // Reads record `recno` into `record` (a record's bytes) past the window,
-  // through the record hook like every read of the window, and leaves the
-  // window as it was. Answers the bytes read (the record is whole only when
-  // they are the record length), -1 when the read failed. Not counted in
-  // ReadCalls.
-  int32_t ReadOne(int32_t recno, uint8_t* record);
 
-  bool OnRecord() const { return !AtBof && !AtEof && CurrentSlot >= FirstValidSlot() && CurrentSlot < EndSlot(); }
+  bool OnRecord() const {
+    return !at_bof_ && !at_eof_ && current_slot_ >= FirstValidSlot() && current_slot_ < EndSlot();
+  }
+  bool AtBof() const { return at_bof_; }
+  bool AtEof() const { return at_eof_; }
+  int32_t CurrentSlot() const { return current_slot_; }
+  int32_t BufferRecords() const { return buffer_records_; }
+  int32_t BufferFilled() const { return buffer_filled_; }
+  bool BufferBackward() const { return buffer_backward_; }
   uint8_t* SlotData(int32_t slot) const { return buffer_.data() + static_cast<size_t>(slot) * record_size_; }
   int32_t SlotRecNo(int32_t slot) const { return rec_nos_[slot]; }
-  int32_t FirstValidSlot() const { return BufferBackward ? BufferRecords - BufferFilled : 0; }
-  int32_t EndSlot() const { return BufferBackward ? BufferRecords : BufferFilled; }
+  int32_t FirstValidSlot() const { return buffer_backward_ ? buffer_records_ - buffer_filled_ : 0; }
+  int32_t EndSlot() const { return buffer_backward_ ? buffer_records_ : buffer_filled_; }
   // Read calls made so far (for tests and diagnostics).
   int64_t ReadCalls() const { return read_calls_; }
-
-  int32_t BufferRecords = 0;     // slots in the window
-  int32_t BufferFilled = 0;      // valid slots
-  bool BufferBackward = false;   // valid slots sit at the end
-  int32_t CurrentSlot = -1;      // the cursor's slot
-  bool AtBof = true;
-  bool AtEof = true;
 
  private:
   // Reads up to `count` records from `first_recno` into slots from `slot`.
@@ -101,13 +94,18 @@ class ReadWindow {
   // Moves `count` slots (bytes and numbers) from `from` to `to`.
   void MoveSlots(int32_t from, int32_t to, int32_t count);
 
-  DbfFile& file_;
+  RecordIo& io_;
+  int32_t buffer_records_ = 0;    // slots in the window
+  int32_t buffer_filled_ = 0;     // valid slots
+  bool buffer_backward_ = false;  // valid slots sit at the end
+  int32_t current_slot_ = -1;     // the cursor's slot
+  bool at_bof_ = true;            // before the first record
+  bool at_eof_ = true;            // after the last record
   TrackedBuffer buffer_;          // ReadBuffer: BufferSize + 10 bytes
   TrackedBuffer rec_nos_buffer_;  // BufferRecNos
   TrackedBuffer spare_;           // slot 0 saved across a refill that may find nothing
   int32_t* rec_nos_ = nullptr;
   int32_t record_size_ = 0;
-  RecordHook hook_;
   TActiveOrder* order_ = nullptr;
   TrackedBuffer fill_nos_buffer_;  // record numbers an order lists before they are kept
   int32_t* fill_nos_ = nullptr;

@@ -52,77 +52,77 @@ void ReadWindow::MoveSlots(int32_t from, int32_t to, int32_t count) {
 }
 
 void ReadWindow::OrderedFirst() {
-  AtBof = true;
-  AtEof = false;
-  BufferBackward = false;
-  CurrentSlot = -1;
+  at_bof_ = true;
+  at_eof_ = false;
+  buffer_backward_ = false;
+  current_slot_ = -1;
   int32_t listed = 0;
   {
     OrderLock lock(*order_);
-    listed = order_->FillFirst(rec_nos_, BufferRecords);
+    listed = order_->FillFirst(rec_nos_, buffer_records_);
   }
-  BufferFilled = ReadListed(0, listed);
-  if (BufferFilled == 0) AtBof = AtEof = true;
+  buffer_filled_ = ReadListed(0, listed);
+  if (buffer_filled_ == 0) at_bof_ = at_eof_ = true;
 }
 
 void ReadWindow::OrderedLast() {
-  AtBof = false;
-  AtEof = true;
-  BufferBackward = true;
-  CurrentSlot = BufferRecords;
+  at_bof_ = false;
+  at_eof_ = true;
+  buffer_backward_ = true;
+  current_slot_ = buffer_records_;
   int32_t listed = 0;
   {
     OrderLock lock(*order_);
-    listed = order_->FillLast(rec_nos_, BufferRecords);
+    listed = order_->FillLast(rec_nos_, buffer_records_);
   }
-  const int32_t first = BufferRecords - listed;
-  BufferFilled = ReadListed(first, listed);
-  MoveSlots(first, BufferRecords - BufferFilled, BufferFilled);
-  if (BufferFilled == 0) AtBof = AtEof = true;
+  const int32_t first = buffer_records_ - listed;
+  buffer_filled_ = ReadListed(first, listed);
+  MoveSlots(first, buffer_records_ - buffer_filled_, buffer_filled_);
+  if (buffer_filled_ == 0) at_bof_ = at_eof_ = true;
 }
 
 bool ReadWindow::OrderedForward() {
-  if (BufferFilled <= 0) return false;
-  const int32_t last = BufferBackward ? BufferRecords - 1 : BufferFilled - 1;
+  if (buffer_filled_ <= 0) return false;
+  const int32_t last = buffer_backward_ ? buffer_records_ - 1 : buffer_filled_ - 1;
   int32_t listed = 0;
   {
     OrderLock lock(*order_);
-    listed = order_->FillNext(SlotData(last), rec_nos_[last], fill_nos_, BufferRecords);
+    listed = order_->FillNext(SlotData(last), rec_nos_[last], fill_nos_, buffer_records_);
   }
   // Nothing after: the window keeps its records.
   if (listed == 0) return false;
   std::memcpy(rec_nos_, fill_nos_, static_cast<size_t>(listed) * 4);
   const int32_t kept = ReadListed(0, listed);
   if (kept == 0) return false;
-  BufferFilled = kept;
-  BufferBackward = false;
-  CurrentSlot = 0;
+  buffer_filled_ = kept;
+  buffer_backward_ = false;
+  current_slot_ = 0;
   return true;
 }
 
 bool ReadWindow::OrderedBackward() {
-  if (BufferFilled < 1) return false;
+  if (buffer_filled_ < 1) return false;
   const int32_t first = FirstValidSlot();
   int32_t listed = 0;
   {
     OrderLock lock(*order_);
-    listed = order_->FillPrior(SlotData(first), rec_nos_[first], fill_nos_, BufferRecords);
+    listed = order_->FillPrior(SlotData(first), rec_nos_[first], fill_nos_, buffer_records_);
   }
   if (listed == 0) return false;
-  const int32_t start = BufferRecords - listed;
+  const int32_t start = buffer_records_ - listed;
   std::memcpy(rec_nos_ + start, fill_nos_ + start, static_cast<size_t>(listed) * 4);
   const int32_t kept = ReadListed(start, listed);
   if (kept == 0) return false;
-  MoveSlots(start, BufferRecords - kept, kept);
-  BufferFilled = kept;
-  BufferBackward = true;
-  CurrentSlot = BufferRecords - 1;
+  MoveSlots(start, buffer_records_ - kept, kept);
+  buffer_filled_ = kept;
+  buffer_backward_ = true;
+  current_slot_ = buffer_records_ - 1;
   return true;
 }
 
 void ReadWindow::OrderedGoTo(int32_t recno) {
   OrderLock lock(*order_);
-  BufferBackward = false;
+  buffer_backward_ = false;
   int32_t on = ReadRecords(recno, 1, 0) == 1 ? order_->PositionOn(SlotData(0), recno) : 0;
   if (on != 0 && on != recno && ReadRecords(on, 1, 0) != 1) on = 0;
   if (on == 0) {
@@ -130,10 +130,10 @@ void ReadWindow::OrderedGoTo(int32_t recno) {
     return;
   }
   rec_nos_[0] = on;
-  const int32_t listed = order_->FillNext(SlotData(0), on, rec_nos_ + 1, BufferRecords - 1);
-  BufferFilled = 1 + ReadListed(1, listed);
-  CurrentSlot = 0;
-  AtBof = AtEof = false;
+  const int32_t listed = order_->FillNext(SlotData(0), on, rec_nos_ + 1, buffer_records_ - 1);
+  buffer_filled_ = 1 + ReadListed(1, listed);
+  current_slot_ = 0;
+  at_bof_ = at_eof_ = false;
 }
 
 }  // namespace qxdbf

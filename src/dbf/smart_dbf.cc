@@ -22,7 +22,7 @@ bool TravelsAsStoredBytes(TFieldType type) {
 
 }  // namespace
 
-TQxSmartDBF::TQxSmartDBF() : window_(file_) {}
+TQxSmartDBF::TQxSmartDBF() : io_(file_), window_(io_) {}
 
 TQxSmartDBF::~TQxSmartDBF() {
   // Never raises: whatever fails while closing, the files are closed.
@@ -46,6 +46,12 @@ void TQxSmartDBF::SetLobLockProtocol(LockProtocolType protocol) {
   if (Active())
     throw EQxDBFError("TQxSmartDBF.SetLobLockProtocol: Can't change lock protocol while dataset is active!");
   lob_lock_protocol_ = protocol;
+}
+
+void TQxSmartDBF::SetRecordTransform(std::unique_ptr<TRecordTransform> transform) {
+  if (Active())
+    throw EQxDBFError("TQxSmartDBF.SetRecordTransform: Can't change record transform while dataset is active!");
+  io_.SetTransform(std::move(transform));
 }
 
 void TQxSmartDBF::SetSetDeleted(bool value) {
@@ -133,6 +139,7 @@ void TQxSmartDBF::InternalOpen() {
   record_size_ = file_.RecordLength();
   held_count_ = HoldsFileAlone() ? file_.RecordCount() : -1;
   header_pending_ = false;
+  io_.Allocate(this, record_size_);
   window_.Allocate(this, buffer_size_, record_size_);
   CreateDefaultFields();
   RefreshCodec();
@@ -140,12 +147,10 @@ void TQxSmartDBF::InternalOpen() {
   blank_buffer_ = TrackedBuffer(this, "TQxSmartDBF", RecBufSize());
   filter_buffer_ = TrackedBuffer(this, "TQxSmartDBF", RecBufSize());
   key_buffer_ = TrackedBuffer(this, "TQxSmartDBF", RecBufSize());
-  crypt_buffer_ = TrackedBuffer(this, "TQxSmartDBF", RecBufSize());
   // Fixed while the table is open: built once, copied for every new record.
   blank_image_ = TrackedBuffer(this, "TQxSmartDBF", record_size_);
   BlankRecordImage(blank_image_.data(), record_size_, file_.FieldDefs(), Codec());
   if (Filtered()) compiled_filter_ = CompileFilter(Filter(), filter_options_);
-  window_.AtBof = true;
 }
 
 void TQxSmartDBF::InternalInitFieldDefs() {
@@ -175,10 +180,10 @@ void TQxSmartDBF::FreeOpenState() {
   // The compiled filter holds the open's field objects.
   compiled_filter_.reset();
   window_.Free();
+  io_.Free();
   blank_buffer_.Reset();
   filter_buffer_.Reset();
   key_buffer_.Reset();
-  crypt_buffer_.Reset();
   blank_image_.Reset();
   sync_record_ = nullptr;
 }
@@ -321,66 +326,6 @@ void TQxSmartDBF::SetFieldData(TField& field, const void* buffer) {
 std::string TQxSmartDBF::Translate(std::string text, bool to_oem) {
   if (!file_.OEM()) return text;
   return to_oem ? AnsiToOem(std::move(text)) : OemToAnsi(std::move(text));
-}
-
-TQxDBFNTX::TQxDBFNTX() {
-  SetLockProtocol(lpClipperLock);
-  SetLobLockProtocol(lpClipperLock);
-}
-
-TQxDBFNTX::~TQxDBFNTX() {
-  try {
-    Close();
-  } catch (...) {
-  }
-  // The set may hold the active order the window points at.
-  SetActiveOrder(nullptr);
-  indexes_.reset();
-}
-
-void TQxDBFNTX::SetTableIndexes(std::unique_ptr<TTableIndexes> indexes) {
-  // The set being replaced may hold the order the window follows.
-  if (indexes_) {
-    Close();
-    SetActiveOrder(nullptr);
-  }
-  indexes_ = std::move(indexes);
-}
-
-std::string TQxDBFNTX::IndexName() const {
-  return indexes_ ? indexes_->ActiveIndexName() : TQxSmartDBF::IndexName();
-}
-
-void TQxDBFNTX::SetIndexName(const std::string& name) {
-  TQxSmartDBF::SetIndexName(name);
-  if (indexes_) indexes_->ApplyIndexName(name);
-}
-
-void TQxDBFNTX::InternalOpen() {
-  // The table's own open reads in record order; the indexes install their
-  // active order once they are open.
-  SetActiveOrder(nullptr);
-  TQxSmartDBF::InternalOpen();
-  if (!indexes_) return;
-  // Raising here abandons the open: the dataset closes the table again.
-  indexes_->OpenIndexes();
-  if (!TQxSmartDBF::IndexName().empty()) indexes_->ApplyIndexName(TQxSmartDBF::IndexName());
-  if (ActiveOrder() != nullptr) Window().InternalFirst();
-}
-
-void TQxDBFNTX::InternalClose() {
-  std::exception_ptr failure;
-  if (indexes_) {
-    try {
-      indexes_->TableUnlocking();
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    indexes_->CloseIndexes();
-  }
-  SetActiveOrder(nullptr);
-  TQxSmartDBF::InternalClose();
-  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace qxdbf

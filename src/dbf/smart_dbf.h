@@ -9,10 +9,16 @@
 // Record buffer: the record image (RecordSize bytes), then the record number
 // (4 bytes, the bookmark), a status byte (0 read, 2 blanked), the bookmark
 // flag, then the calculated-fields area.
+//
+// Every record image is read from and written to the file through one
+// RecordIo (record_io.h), where the record transform, the filter's view of
+// the records and index key maintenance (LockKeys, KeysAppended,
+// KeysPosted) join the table.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -27,7 +33,8 @@
 #include "dbf/proxy_stream.h"
 #include "dbf/read_window.h"
 #include "dbf/record_filter.h"
-#include "dbf/table_indexes.h"
+#include "dbf/record_io.h"
+#include "dbf/record_transform.h"
 
 namespace qxdbf {
 
@@ -104,6 +111,14 @@ class TQxSmartDBF : public TDataSet {
   TLockEvent OnOuterStreamLock;
   TUnlockEvent OnOuterStreamUnlock;
 
+  // The change between stored and plain record bytes (a cipher); none by
+  // default. Applied to every record read and written. Raises
+  // "TQxSmartDBF.SetRecordTransform: Can't change record transform while
+  // dataset is active!" while open: records in memory would keep the old
+  // form.
+  void SetRecordTransform(std::unique_ptr<TRecordTransform> transform);
+  TRecordTransform* RecordTransform() const { return io_.Transform(); }
+
   // ---- state ----
   int32_t RecordSize() const { return record_size_; }
   bool Deleted();
@@ -136,10 +151,30 @@ class TQxSmartDBF : public TDataSet {
   bool UnlockLob(TProxyStream& stream);
   virtual bool FoxLockByRecNo() const { return true; }
 
+  // ---- posting under record locks ----
+  // Post of an edit locks the record (at once when this table holds its
+  // lock already), reads it again under the lock, lays the edited fields
+  // over it and writes it; Post of an insert takes the header lock, then
+  // the new record's; MarkDeleted (Delete, and recall) locks the record and
+  // writes its flag. Once it holds the lock, on every way out, written or
+  // raising, each of them releases the lock of the record it wrote, also a
+  // lock the caller took before, and the insert the header lock, also one
+  // the caller held. So a caller that locks a record, reads it afresh
+  // (Refresh) and posts, as the legacy programs lock, read, write and
+  // unlock, holds the record no longer once Post returns: its own unlock
+  // after Post is a harmless no-op, and holding the record past Post takes
+  // LockRecord again. Locks on other records and FLock are kept. A Post
+  // refused before it locks (a table whose index files cannot follow
+  // writes) leaves the caller's locks as they were. A lock that cannot be
+  // taken raises "TQxSmartDBF.InternalPost: Can not lock DBF record." (an
+  // insert: "TQxSmartDBF.InternalAddRecord: Can not lock DBF header." or
+  // "... DBF record.") and writes nothing.
+
   // Writes "*" (or a blank) into the deletion flag of the current record:
-  // that byte alone, under the record's lock, so that the rest of the
-  // record stays as other programs left it. Raises "TQxSmartDBF.
-  // InternalPost: Can not lock DBF record." when the lock is refused.
+  // that byte alone, under the record's lock (released afterwards, see
+  // above), so that the rest of the record stays as other programs left
+  // it. Raises "TQxSmartDBF.InternalPost: Can not lock DBF record." when
+  // the lock is refused.
   virtual void MarkDeleted(bool flag);
 
   // Writes now what the close would write: on a table held exclusively the
@@ -215,6 +250,7 @@ class TQxSmartDBF : public TDataSet {
   int GetRecordCount() override;
   // Keeps the record image the edit starts from, to post only what changes.
   void InternalEdit() override;
+  // Writes the insert or edit; record locks as described at MarkDeleted.
   void InternalPost() override;
   void InternalDelete() override;
   // Appends `buffer` as the new last record (always at the end).
@@ -287,9 +323,9 @@ class TQxSmartDBF : public TDataSet {
   bool HoldsFileAlone() const;
   // The header lock, re-reading the header image when `reread`.
   bool TakeHeaderLock(bool reread);
-  void WriteRecord(int32_t recno, const uint8_t* record);
-  // Writes record `recno` and the 0x1A byte after it with one call.
-  void WriteRecordAndMarker(int32_t recno, const uint8_t* record);
+  // Writes record `recno` through RecordIo, with the 0x1A byte after it in
+  // the same call when `end_marker`; raises on failure.
+  void WriteRecord(int32_t recno, const uint8_t* record, bool end_marker);
   // Puts the cursor on record `recno`, whose bytes `record` were just
   // written, from the window when it holds the record, else from `record`;
   // only a record the filters refuse makes it search and read.
@@ -298,7 +334,7 @@ class TQxSmartDBF : public TDataSet {
   void ReadRecordImage(int32_t recno, uint8_t* record);
   // Puts the cursor where the index keys placed the written record.
   void ShowPlacedRecord(int32_t recno, int32_t target, const uint8_t* record);
-  // Writes the deletion flag byte of record `recno` alone.
+  // Writes the deletion flag byte of record `recno` alone, through RecordIo.
   void WriteDeletionFlag(int32_t recno, uint8_t flag);
   // The close's writes: the date of last update after record writes made
   // under record locks only, under the header lock, and the end-of-file
@@ -313,7 +349,8 @@ class TQxSmartDBF : public TDataSet {
   std::mutex lock_header_mutex_, unlock_header_mutex_, lock_lob_mutex_, unlock_lob_mutex_;
 
   DbfFile file_;
-  ReadWindow window_;
+  RecordIo io_;         // every record read and write: file_ through the transform
+  ReadWindow window_;   // the cursor's records, read through io_
   TAccessMode access_mode_;
   std::string file_name_;
   TProxyStreamType storage_type_ = pstFile;
@@ -338,7 +375,6 @@ class TQxSmartDBF : public TDataSet {
   TrackedBuffer blank_buffer_;   // blank record of end-of-data results and SetRecNo probes
   TrackedBuffer filter_buffer_;  // fetch target while filters are evaluated
   TrackedBuffer key_buffer_;     // the set-key state's buffer
-  TrackedBuffer crypt_buffer_;   // scratch of writes: a record with the end marker after it
   TrackedBuffer blank_image_;    // the record image a new record starts from
   uint8_t* sync_record_ = nullptr;  // temporary active record of SyncToAcceptable
   bool filling_auto_inc_ = false;   // the append writes "+" fields
@@ -349,40 +385,6 @@ class TQxSmartDBF : public TDataSet {
   bool header_pending_ = false;
   std::vector<uint8_t> edit_start_; // record image when the edit began
   CodecContext codec_;              // field codec settings of the open table
-};
-
-// The class of the bridge's tables: Clipper-compatible locks by default,
-// and the table that carries NTX indexes once an index engine installs its
-// set (without one it reads in record order).
-class TQxDBFNTX : public TQxSmartDBF {
- public:
-  TQxDBFNTX();
-  ~TQxDBFNTX() override;
-
-  // Takes ownership. Replacing an earlier set closes the table first; a
-  // first set installed on an open table opens its indexes at the next open.
-  void SetTableIndexes(std::unique_ptr<TTableIndexes> indexes);
-  TTableIndexes* TableIndexes() const { return indexes_.get(); }
-
-  std::string IndexName() const override;
-  void SetIndexName(const std::string& name) override;
-
- protected:
-  void InternalOpen() override;
-  // Writes back what the indexes kept, then closes them and the table.
-  void InternalClose() override;
-  int32_t KeysAppended(const uint8_t* record, int32_t recno) override;
-  int32_t KeysPosted(const uint8_t* before, const uint8_t* after, int32_t recno) override;
-  bool KeepsKeys() const override { return indexes_ && indexes_->AnyOpen(); }
-  bool LockKeys() override { return !KeepsKeys() || indexes_->LockForWrite(); }
-  void UnlockKeys() noexcept override {
-    if (KeepsKeys()) indexes_->UnlockAfterWrite();
-  }
-  void FileLockTaken() override;
-  bool FileLockEnding() override;
-
- private:
-  std::unique_ptr<TTableIndexes> indexes_;
 };
 
 }  // namespace qxdbf

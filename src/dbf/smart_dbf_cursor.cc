@@ -34,7 +34,7 @@ int TQxSmartDBF::GetRecordCount() {
 }
 
 void TQxSmartDBF::CopySlot(uint8_t* buffer) {
-  const int32_t slot = window_.CurrentSlot;
+  const int32_t slot = window_.CurrentSlot();
   std::memcpy(buffer, window_.SlotData(slot), static_cast<size_t>(record_size_));
   const int32_t recno = window_.SlotRecNo(slot);
   std::memcpy(buffer + record_size_ + kTrailerRecNo, &recno, 4);
@@ -50,11 +50,11 @@ TGetResult TQxSmartDBF::FetchRecord(uint8_t* buffer, TGetMode mode) {
       break;
     case gmNext:
       window_.SkipNext();
-      if (window_.AtEof) result = grEOF;
+      if (window_.AtEof()) result = grEOF;
       break;
     case gmPrior:
       window_.SkipPrior();
-      if (window_.AtBof) result = grBOF;
+      if (window_.AtBof()) result = grBOF;
       break;
   }
   if (result == grOK) {
@@ -122,7 +122,7 @@ bool TQxSmartDBF::CurrentSlotAccepted() {
     uint8_t*& pointer;
     ~ClearPointer() { pointer = nullptr; }
   } clear{sync_record_};
-  sync_record_ = window_.SlotData(window_.CurrentSlot);
+  sync_record_ = window_.SlotData(window_.CurrentSlot());
   return IsRecordAccepted();
 }
 
@@ -147,9 +147,9 @@ void TQxSmartDBF::SetActiveOrder(TActiveOrder* order) {
 bool TQxSmartDBF::ReadProbe(int32_t recno) {
   if (recno < 1 || recno > file_.RecordCount()) return false;
   uint8_t* probe = blank_buffer_.data();
-  const int32_t position = file_.RecordPosition(recno);
-  TProxyStream& proxy = file_.Proxy();
-  if (proxy.Seek(position, 0) != position || proxy.Read(probe, record_size_) != record_size_) return false;
+  // Through the table's one read path, so that the probe tests the record
+  // the cursor would then show (decoded like every other read).
+  if (io_.Read(recno, 1, probe) != 1) return false;
   std::memcpy(probe + record_size_ + kTrailerRecNo, &recno, 4);
   probe[record_size_ + kTrailerFlag] = bfCurrent;
   return true;
@@ -190,14 +190,14 @@ void TQxSmartDBF::SetRecNoHook(int recno) {
 void TQxSmartDBF::SyncToAcceptable(int32_t recno) {
   window_.SelectBufferSlot(recno);
   bool found = CurrentSlotAccepted();
-  while (!found && !window_.AtEof) {
+  while (!found && !window_.AtEof()) {
     window_.SkipNext();
     found = CurrentSlotAccepted();
   }
   if (!found) {
     window_.GoToRecord(recno);
     found = CurrentSlotAccepted();
-    while (!found && !window_.AtBof) {
+    while (!found && !window_.AtBof()) {
       window_.SkipPrior();
       found = CurrentSlotAccepted();
     }
@@ -206,7 +206,7 @@ void TQxSmartDBF::SyncToAcceptable(int32_t recno) {
     window_.Empty();
     return;
   }
-  window_.GoToRecord(window_.SlotRecNo(window_.CurrentSlot));
+  window_.GoToRecord(window_.SlotRecNo(window_.CurrentSlot()));
 }
 
 }  // namespace qxdbf

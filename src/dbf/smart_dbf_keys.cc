@@ -2,7 +2,7 @@
 // appended or changed record to the installed index set, which adds and
 // moves the keys, and put the cursor where the active index shows the
 // record. The index set also follows the table's file lock.
-#include "dbf/smart_dbf.h"
+#include "dbf/dbf_ntx.h"
 
 namespace qxdbf {
 

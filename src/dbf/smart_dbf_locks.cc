@@ -14,14 +14,14 @@ namespace qxdbf {
 
 bool TQxSmartDBF::NoLockMode() const {
   // Opened exclusively or deny-write: no other program can write the file.
-  return (access_mode_.LastAccessMode() & 0x30) != 0;
+  return (access_mode_.LastAccessMode() & (kShareExclusiveBit | kShareDenyWriteBit)) != 0;
 }
 
 bool TQxSmartDBF::HoldsFileAlone() const {
   // Exclusive opens hold the whole-file share lock alone; a deny-write open
   // shares it with other programs' opens, so their appends stay possible.
   const uint32_t packed = access_mode_.LastAccessMode();
-  return NoLockMode() && IsExclusiveShare(packed) && AccessOf(packed) != 0;
+  return NoLockMode() && IsExclusiveShare(packed) && (packed & (kOpenWriteBit | kOpenReadWriteBit)) != 0;
 }
 
 template <typename Attempt>

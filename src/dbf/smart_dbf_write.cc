@@ -21,6 +21,11 @@
 // locks the record, reads it again and lays over it only the fields the
 // edit changed: another program's change to other fields made meanwhile
 // stays. A deletion or recall writes the flag byte alone.
+//
+// Every byte of a record goes out through RecordIo (record_io.h), the one
+// write path. The index locks are taken (LockKeys) before the record is
+// written, and the keys follow in KeysAppended and KeysPosted right after,
+// still under the record's locks.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -88,25 +93,8 @@ void TQxSmartDBF::RaiseWriteError() {
   throw EQxDBFIoError("TQxSmartDBF: " + text);
 }
 
-void TQxSmartDBF::WriteRecord(int32_t recno, const uint8_t* record) {
-  TProxyStream& proxy = file_.Proxy();
-  const int32_t position = file_.RecordPosition(recno);
-  if (position < 0 || proxy.Seek(position, 0) != position ||
-      proxy.Write(record, record_size_) != record_size_) {
-    RaiseWriteError();
-  }
-}
-
-void TQxSmartDBF::WriteRecordAndMarker(int32_t recno, const uint8_t* record) {
-  uint8_t* bytes = crypt_buffer_.data();
-  std::memcpy(bytes, record, static_cast<size_t>(record_size_));
-  bytes[record_size_] = kEndOfFileMarker;
-  TProxyStream& proxy = file_.Proxy();
-  const int32_t position = file_.RecordPosition(recno);
-  if (position < 0 || proxy.Seek(position, 0) != position ||
-      proxy.Write(bytes, record_size_ + 1) != record_size_ + 1) {
-    RaiseWriteError();
-  }
+void TQxSmartDBF::WriteRecord(int32_t recno, const uint8_t* record, bool end_marker) {
+  if (!io_.Write(recno, record, end_marker)) RaiseWriteError();
 }
 
 void TQxSmartDBF::ShowWrittenRecord(int32_t recno, const uint8_t* record) {
@@ -115,18 +103,15 @@ void TQxSmartDBF::ShowWrittenRecord(int32_t recno, const uint8_t* record) {
 }
 
 void TQxSmartDBF::ReadRecordImage(int32_t recno, uint8_t* record) {
-  const int32_t n = window_.ReadOne(recno, record);
+  const int32_t n = io_.Read(recno, 1, record);
   if (n < 0) RaiseWriteError();
-  if (n != record_size_)
+  if (n != 1)
     throw EQxDBFIoError("TQxSmartDBF.InternalPost: record " + std::to_string(recno) +
                         " is no longer in the file");
 }
 
 void TQxSmartDBF::WriteDeletionFlag(int32_t recno, uint8_t flag) {
-  TProxyStream& proxy = file_.Proxy();
-  const int32_t position = file_.RecordPosition(recno);
-  if (position < 0 || proxy.Seek(position, 0) != position || proxy.Write(&flag, 1) != 1)
-    RaiseWriteError();
+  if (!io_.WriteDeletionFlag(recno, flag)) RaiseWriteError();
 }
 
 void TQxSmartDBF::InternalEdit() {
@@ -149,26 +134,29 @@ void TQxSmartDBF::PostEdit() {
   int32_t recno = RecNoOf(active);
   if (!LockRecord(recno)) throw EQxDBFError("TQxSmartDBF.InternalPost: Can not lock DBF record.");
   RecordWriteScope scope(*this, file_.Proxy(), recno);
-  std::vector<uint8_t> merged(static_cast<size_t>(record_size_));
-  ReadRecordImage(recno, merged.data());
-  // The keys to move are those of the record as it is in the file now,
-  // whoever changed it since the edit began.
-  std::vector<uint8_t> before;
-  if (KeepsKeys()) before = merged;
+  // One block: the record as the file holds it under the lock, then the
+  // record written over it. The keys to move are those of the stored
+  // record, whoever changed it since the edit began.
+  const size_t size = static_cast<size_t>(record_size_);
+  std::vector<uint8_t> images(2 * size);
+  uint8_t* stored = images.data();
+  uint8_t* merged = stored + size;
+  ReadRecordImage(recno, stored);
   if (!LockKeys()) throw EQxDBFError("TDBFDataSet.InternalPost: Can not Delete/add key to index file (FLock is false).");
   KeysScope keys(*this, true);
-  if (edit_start_.size() == static_cast<size_t>(record_size_))
-    MergeEditedFields(file_.FieldDefs(), record_size_, edit_start_.data(), active, merged.data());
+  std::memcpy(merged, stored, size);
+  if (edit_start_.size() == size)
+    MergeEditedFields(file_.FieldDefs(), record_size_, edit_start_.data(), active, merged);
   else
-    std::memcpy(merged.data(), active, merged.size());
-  WriteRecord(recno, merged.data());
+    std::memcpy(merged, active, size);
+  WriteRecord(recno, merged, false);
   date_pending_ = true;
   // The buffers follow only a write that reached the file.
-  std::memcpy(active, merged.data(), merged.size());
+  std::memcpy(active, merged, size);
   const int32_t slot = window_.FindBufferSlot(recno);
-  if (slot >= 0) std::memcpy(window_.SlotData(slot), merged.data(), merged.size());
-  const int32_t target = before.empty() ? recno : KeysPosted(before.data(), merged.data(), recno);
-  if (!fast_post_record_) ShowPlacedRecord(recno, target, merged.data());
+  if (slot >= 0) std::memcpy(window_.SlotData(slot), merged, size);
+  const int32_t target = KeepsKeys() ? KeysPosted(stored, merged, recno) : recno;
+  if (!fast_post_record_) ShowPlacedRecord(recno, target, merged);
 }
 
 void TQxSmartDBF::FillAutoIncrements(uint8_t* buffer) {
@@ -215,12 +203,12 @@ void TQxSmartDBF::InternalAddRecord(uint8_t* buffer, bool append) {
   if (held_count_ >= 0) {
     // Over the trailing 0x1A byte or a partial record, if any; the count,
     // date and marker wait for the close.
-    WriteRecord(recno, buffer);
+    WriteRecord(recno, buffer, false);
     held_count_ = recno;
     file_.Header().SetRecordCount(static_cast<uint32_t>(recno));
     header_pending_ = true;
   } else {
-    WriteRecordAndMarker(recno, buffer);
+    WriteRecord(recno, buffer, true);
     file_.Header().SetRecordCount(static_cast<uint32_t>(recno));
     file_.Header().SetDateToday();
     if (!file_.WriteDateAndCount()) RaiseWriteError();

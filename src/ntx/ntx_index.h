@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "dbf/active_order.h"
+#include "dbf/dbf_ntx.h"
 #include "dbf/proxy_stream.h"
-#include "dbf/smart_dbf.h"
 #include "expr/expr_parser.h"
 #include "ntx/ntx_bags.h"
 #include "ntx/ntx_collation.h"

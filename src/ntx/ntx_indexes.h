@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "dbf/smart_dbf.h"
+#include "dbf/dbf_ntx.h"
 #include "dbf/table_indexes.h"
 #include "ntx/ntx_bags.h"
 #include "ntx/ntx_index.h"

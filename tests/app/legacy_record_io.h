@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/form1.h"
-#include "dbf/smart_dbf.h"
+#include "dbf/dbf_ntx.h"
 #include "test_util.h"
 
 namespace veltrix_test {

@@ -9,7 +9,7 @@
 
 #include "app/money.h"
 #include "bridge_fixture.h"
-#include "dbf/smart_dbf.h"
+#include "dbf/dbf_ntx.h"
 
 namespace veltrix_test {
 

@@ -19,7 +19,7 @@
 #include <exception>
 #include <string>
 
-#include "dbf/smart_dbf.h"
+#include "dbf/dbf_ntx.h"
 
 int main(int argc, char** argv) {
   if (argc < 4 || argc > 6) return 2;

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "dbf/dbf_ntx.h"
 #include "dbf/errors.h"
-#include "dbf/smart_dbf.h"
 #include "test_util.h"
 
 namespace qxdbf {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "dbf/smart_dbf.h"
+#include "dbf/dbf_ntx.h"
 #include "test_util.h"
 
 namespace qxdbf_test {

@@ -7,8 +7,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "dbf/dbf_ntx.h"
 #include "dbf/platform_file.h"
-#include "dbf/smart_dbf.h"
 #include "sales_table.h"
 #include "test_util.h"
 

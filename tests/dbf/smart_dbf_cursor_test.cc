@@ -4,7 +4,7 @@
 
 #include <unistd.h>
 
-#include "dbf/smart_dbf.h"
+#include "dbf/dbf_ntx.h"
 #include "dbf/table_creator.h"
 #include "test_util.h"
 

@@ -1,6 +1,6 @@
 // Table lifecycle: defaults, open and close, failures, field access and
 // the dataset states.
-#include "dbf/smart_dbf.h"
+#include "dbf/dbf_ntx.h"
 
 #include <gtest/gtest.h>
 

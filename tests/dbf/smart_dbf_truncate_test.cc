@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "dbf/dbf_ntx.h"
 #include "dbf/errors.h"
-#include "dbf/smart_dbf.h"
 #include "dbf/table_creator.h"
 #include "test_util.h"
 

@@ -7,8 +7,8 @@
 #include <map>
 #include <memory>
 
+#include "dbf/dbf_ntx.h"
 #include "dbf/errors.h"
-#include "dbf/smart_dbf.h"
 #include "dbf/table_creator.h"
 #include "sales_table.h"
 #include "test_util.h"
@@ -106,6 +106,46 @@ TEST(LockTest, RecordLockBookkeeping) {
   EXPECT_TRUE(plain.LockRecord(5));
   EXPECT_EQ(plain.LockedRecords(), std::vector<int32_t>{5});
   EXPECT_TRUE(ChildCanLock(path, 1000000005u));
+}
+
+// Post and the deletion mark release the lock of the record they write,
+// also one the caller took; other record locks and the file lock stay.
+TEST(LockTest, WritesReleaseTheLockOfTheRecordTheyWrite) {
+  TempDir dir;
+  const std::string path = MakeSales(dir, 5);
+  auto table = OpenShared(path);
+  ASSERT_TRUE(table->LockRecord(2));
+  ASSERT_TRUE(table->LockRecord(4));
+  table->SetRecNo(2);
+  table->Edit();
+  table->FieldByName("SEQ").SetAsInteger(20);
+  table->Post();
+  EXPECT_EQ(table->LockedRecords(), std::vector<int32_t>{4});
+  EXPECT_TRUE(ChildCanLock(path, 1000000002u));
+  EXPECT_FALSE(ChildCanLock(path, 1000000004u));
+  EXPECT_TRUE(table->UnlockRecord(4));
+
+  ASSERT_TRUE(table->LockHeader());
+  table->Append();
+  table->FieldByName("SEQ").SetAsInteger(6);
+  table->Post();
+  EXPECT_FALSE(table->HeaderLocked());
+  EXPECT_TRUE(ChildCanLock(path, 1000000000u));
+
+  ASSERT_TRUE(table->LockRecord(1));
+  table->SetRecNo(1);
+  table->Delete();
+  EXPECT_TRUE(table->LockedRecords().empty());
+  EXPECT_TRUE(ChildCanLock(path, 1000000001u));
+
+  ASSERT_TRUE(table->FLock());
+  table->SetRecNo(3);
+  table->Edit();
+  table->FieldByName("SEQ").SetAsInteger(30);
+  table->Post();
+  EXPECT_TRUE(table->FileLocked());
+  EXPECT_FALSE(ChildCanLock(path, 1000000003u));
+  EXPECT_TRUE(table->UnLock());
 }
 
 TEST(LockTest, ExclusiveTablesLockNothing) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "dbf/smart_dbf.h"
+#include "dbf/dbf_ntx.h"
 #include "expr/expr_parser.h"
 #include "ntx_fixture.h"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <set>
 
-#include "dbf/smart_dbf.h"
+#include "dbf/dbf_ntx.h"
 #include "expr/table_filter.h"
 #include "ntx/ntx_indexes.h"
 #include "ntx_fixture.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dbf/smart_dbf.h"
+#include "dbf/dbf_ntx.h"
 #include "ntx/ntx_indexes.h"
 #include "ntx_builder.h"
 #include "test_util.h"

@@ -1,0 +1,33 @@
+// A change of a record's bytes between the file and the engine: what the
+// file stores is not what the fields read (a table cipher, keyed by record
+// number so that equal records look different on disk).
+//
+// The table applies it in one place, RecordIo, which every read and every
+// write of a record image goes through: the read window's fills in record
+// and index order, the SetRecNo probe, the refresh after a lock and the
+// re-read of a record under its lock before a post. Nothing else in the
+// engine sees stored bytes, so a transform cannot be bypassed.
+#pragma once
+
+#include <cstdint>
+
+namespace qxdbf {
+
+class TRecordTransform {
+ public:
+  virtual ~TRecordTransform() = default;
+
+  // `bytes` are `length` bytes of record `recno` (from 1) as the file holds
+  // them, starting `offset` bytes into the record; turns them in place
+  // into the plain bytes the fields read.
+  virtual void Decode(int32_t recno, int32_t offset, uint8_t* bytes, int32_t length) = 0;
+  // The reverse of Decode: plain bytes in, the bytes to store out.
+  //
+  // Whole records are passed with offset 0. The deletion flag is written
+  // alone (offset 0, length 1), so that the rest of a record stays as other
+  // programs left it: a transform must give byte 0 the same stored form
+  // alone as within its record (leaving it unchanged is the usual way).
+  virtual void Encode(int32_t recno, int32_t offset, uint8_t* bytes, int32_t length) = 0;
+};
+
+}  // namespace qxdbf
