@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "bench_util.h"
-#include "dbf/smart_dbf.h"
+#include "dbf/dbf_ntx.h"
 #include "ntx/ntx_indexes.h"
 #include "product_table.h"
 

@@ -10,7 +10,7 @@
 #include "cli/cli_commands.h"
 #include "cli/index_build.h"
 #include "dbf/errors.h"
-#include "dbf/smart_dbf.h"
+#include "dbf/dbf_ntx.h"
 #include "ntx/ntx_format.h"
 #include "ntx/ntx_indexes.h"
 

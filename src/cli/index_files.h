@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "dbf/smart_dbf.h"
+#include "dbf/dbf_ntx.h"
 
 namespace qxdbf_cli {
 

@@ -6,7 +6,7 @@
 
 #include "cli/cli_commands.h"
 #include "dbf/errors.h"
-#include "dbf/smart_dbf.h"
+#include "dbf/dbf_ntx.h"
 #include "ntx/ntx_indexes.h"
 
 namespace qxdbf_cli {

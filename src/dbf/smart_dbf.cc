@@ -282,7 +282,7 @@ int TQxSmartDBF::CompareBookmarks(const TBookmark& a, const TBookmark& b) {
   if (active_order_ != nullptr && x != y && Active()) {
     // In the active order's sequence: by the keys of the two records.
     std::vector<uint8_t> ra(static_cast<size_t>(record_size_)), rb(static_cast<size_t>(record_size_));
-    if (window_.ReadOne(x, ra.data()) == record_size_ && window_.ReadOne(y, rb.data()) == record_size_) {
+    if (io_.Read(x, 1, ra.data()) == 1 && io_.Read(y, 1, rb.data()) == 1) {
       const int c = active_order_->CompareRecords(ra.data(), x, rb.data(), y);
       return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }

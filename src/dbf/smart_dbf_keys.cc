@@ -10,7 +10,7 @@ bool TQxSmartDBF::ReadRecordAt(int32_t recno, uint8_t* record) {
   if (!Active() || recno < 1) return false;
   TProxyStream& proxy = file_.Proxy();
   const int32_t position = proxy.Seek(0, 1);
-  const bool read = window_.ReadOne(recno, record) == record_size_;
+  const bool read = io_.Read(recno, 1, record) == 1;
   if (position >= 0) proxy.Seek(position, 0);
   return read;
 }

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "dbf/proxy_stream.h"
-#include "dbf/smart_dbf.h"
+#include "dbf/dbf_ntx.h"
 #include "ntx/ntx_collation.h"
 #include "ntx/ntx_format.h"
 #include "ntx/ntx_page_cache.h"

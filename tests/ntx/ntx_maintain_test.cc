@@ -9,7 +9,7 @@
 #include <set>
 
 #include "dbf/errors.h"
-#include "dbf/smart_dbf.h"
+#include "dbf/dbf_ntx.h"
 #include "expr/table_filter.h"
 #include "ntx/ntx_indexes.h"
 #include "ntx_fixture.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "dbf/smart_dbf.h"
+#include "dbf/dbf_ntx.h"
 #include "expr/table_filter.h"
 #include "ntx/ntx_indexes.h"
 #include "ntx_file_check.h"
