@@ -4,6 +4,7 @@
 
 #include "app/convert_error.h"
 #include "app/funcoes.h"
+#include "dbf/text_functions.h"
 
 namespace veltrix {
 
@@ -11,11 +12,7 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-std::string_view TrimSpaces(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
+std::string_view TrimSpaces(std::string_view s) { return qxdbf::Trim(s, qxdbf::Blanks::kSpace); }
 
 // The value of a text of decimal digits (blanks around allowed) when it has
 // between 1 and `max_digits` of them; false otherwise.

@@ -22,6 +22,7 @@
 #include "app/form1.h"
 #include "app/kill_point.h"
 #include "app/transfer_journal.h"
+#include "dbf/text_functions.h"
 
 namespace veltrix {
 
@@ -30,9 +31,8 @@ namespace {
 // The fields that tell a record of the batch from any other one.
 constexpr const char* kIdentifyingFields[] = {"NOTA", "CODIGO", "ENTREGA", "CRC", "VENDEDOR"};
 
-std::string WithoutTrailingBlanks(std::string text) {
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
+std::string WithoutTrailingBlanks(std::string_view text) {
+  return std::string(qxdbf::TrimRight(text, qxdbf::Blanks::kSpace));
 }
 
 std::string TextOf(const PlannedRecord& record, const std::string& name) {

@@ -1,5 +1,7 @@
 #include "app/funcoes.h"
 
+#include "dbf/text_functions.h"
+
 namespace veltrix {
 
 namespace {
@@ -58,11 +60,7 @@ size_t posicaoUltima(std::string_view c, std::string_view s) {
   return at == std::string_view::npos ? 0 : at + 1;
 }
 
-std::string Trim(std::string_view s) {
-  while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-  while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-  return std::string(s);
-}
+std::string Trim(std::string_view s) { return std::string(qxdbf::Trim(s, qxdbf::Blanks::kControl)); }
 
 std::string tiraEspacos(std::string_view s) {
   std::string out;

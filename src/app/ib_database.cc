@@ -8,17 +8,14 @@
 #include "app/ib_query.h"
 #include "app/ib_transaction.h"
 #include "app/latin1_text.h"
+#include "dbf/text_functions.h"
 
 namespace veltrix {
 
 namespace {
 
-std::string Trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
-  return s.substr(b, e - b);
-}
+// Parameters are written name=value, blanks and tabs around either allowed.
+std::string Trim(std::string_view s) { return std::string(qxdbf::Trim(s, qxdbf::Blanks::kSpaceOrTab)); }
 
 // The value of an environment variable, empty when unset.
 std::string Environment(const char* name) {

@@ -5,6 +5,7 @@
 #include "app/ib_error.h"
 #include "app/ib_query.h"
 #include "app/latin1_text.h"
+#include "dbf/text_functions.h"
 
 namespace veltrix {
 
@@ -34,9 +35,7 @@ std::string TIBTransaction::BuildTpb() const {
   std::string tpb(1, static_cast<char>(isc_tpb_version3));
   bool access_given = false;
   for (const std::string& param : params_) {
-    std::string name = UpperLatin1(param);
-    while (!name.empty() && name.back() == ' ') name.pop_back();
-    while (!name.empty() && name.front() == ' ') name.erase(0, 1);
+    std::string name(qxdbf::Trim(UpperLatin1(param), qxdbf::Blanks::kSpace));
     if (name.rfind("ISC_TPB_", 0) == 0) name.erase(0, 8);
     if (name.empty()) continue;
     char item = 0;

@@ -5,14 +5,17 @@
 #include <cstdio>
 #include <limits>
 
-#include "app/funcoes.h"
 #include "app/ib_error.h"
 #include "app/latin1_text.h"
 #include "dbf/engine_util.h"
+#include "dbf/text_functions.h"
 
 namespace veltrix {
 
 namespace {
+
+// Texts converted to values may carry blanks or control characters around them.
+std::string Trim(std::string_view s) { return std::string(qxdbf::Trim(s, qxdbf::Blanks::kControl)); }
 
 constexpr int64_t kPow10[] = {1,
                               10,

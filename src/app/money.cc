@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "app/convert_error.h"
+#include "dbf/text_functions.h"
 
 namespace veltrix {
 
@@ -18,14 +19,10 @@ constexpr uint64_t kMaxNegative = kMaxPositive + 1;
 // could still give a value in range, and far from int overflow.
 constexpr int kExponentClamp = 100000;
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
+// Amounts may come with any blanks or control characters around them.
+std::string_view TrimBlanks(std::string_view text) { return qxdbf::Trim(text, qxdbf::Blanks::kControl); }
 
 // Parses the trimmed decimal text into ten-thousandths. False on any
 // deviation from the grammar of FromText and when out of range.

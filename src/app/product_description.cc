@@ -1,6 +1,7 @@
 #include "app/product_description.h"
 
 #include "app/funcoes.h"
+#include "dbf/text_functions.h"
 
 namespace veltrix {
 
@@ -8,12 +9,10 @@ namespace {
 
 constexpr size_t kSquareMetreNameWidth = 22;
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
 }  // namespace
 
 std::string ve_descricao(std::string_view nome, std::string_view unid) {
-  while (!unid.empty() && IsBlank(unid.back())) unid.remove_suffix(1);
+  unid = qxdbf::TrimRight(unid, qxdbf::Blanks::kControl);
   if (unid == "M2") return tiraEspacos(nome.substr(0, kSquareMetreNameWidth));
   return Trim(nome);
 }

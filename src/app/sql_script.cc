@@ -8,19 +8,15 @@
 #include "app/ib_transaction.h"
 #include "app/latin1_text.h"
 #include "app/sql_params.h"
+#include "dbf/text_functions.h"
 
 namespace veltrix {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
-
-std::string Trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && IsBlank(s[b])) ++b;
-  while (e > b && IsBlank(s[e - 1])) --e;
-  return s.substr(b, e - b);
-}
+// Statements are separated by blanks of any kind, line ends included.
+bool IsBlank(char c) { return qxdbf::IsBlank(c, qxdbf::Blanks::kWhiteSpace); }
+std::string Trim(std::string_view s) { return std::string(qxdbf::Trim(s, qxdbf::Blanks::kWhiteSpace)); }
 
 // The words of a statement in upper case, blanks of any kind collapsed.
 std::vector<std::string> Words(const std::string& statement) {

@@ -10,6 +10,7 @@
 #include "app/money.h"
 #include "bridge_fixture.h"
 #include "dbf/smart_dbf.h"
+#include "dbf/text_functions.h"
 
 namespace veltrix_test {
 
@@ -80,8 +81,7 @@ struct SalesFixture : BridgeFixture {
         if (field.DataType() == qxdbf::ftDate) {
           value = field.IsNull() ? "" : std::to_string(static_cast<int>(field.AsDateTime()));
         } else if (field.DataType() == qxdbf::ftString || field.DataType() == qxdbf::ftFixedChar) {
-          value = field.AsString();
-          value.erase(value.find_last_not_of(' ') + 1);
+          value = std::string(qxdbf::TrimRight(field.AsString(), qxdbf::Blanks::kSpace));
         } else {
           value = field.IsNull() ? "" : veltrix::Money::FromTenThousandths(field.AsCurrency()).ToText();
         }
