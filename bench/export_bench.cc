@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "app/form1.h"
-#include "app/ib_query.h"
-#include "app/legacy_layouts.h"
-#include "app/pos_settings.h"
-#include "app/sql_script.h"
+#include "bridge/form1.h"
+#include "pos/ib_query.h"
+#include "demo/legacy_layouts.h"
+#include "pos/pos_settings.h"
+#include "pos/sql_script.h"
 #include "bench_util.h"
 #include "pos_connection.h"
 #include "quiet_ui.h"

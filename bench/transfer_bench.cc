@@ -21,10 +21,10 @@
 #include <map>
 #include <string>
 
-#include "app/form1.h"
-#include "app/legacy_layouts.h"
-#include "app/pos_settings.h"
-#include "app/sql_script.h"
+#include "bridge/form1.h"
+#include "demo/legacy_layouts.h"
+#include "pos/pos_settings.h"
+#include "pos/sql_script.h"
 #include "bench_util.h"
 #include "pos_connection.h"
 #include "quiet_ui.h"
