@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "bridge/durable_file.h"
+#include "dbf/coding.h"
 #include "dbf/errors.h"
 
 namespace veltrix {
@@ -41,8 +42,7 @@ uint32_t LegacyTable::HeaderRecordCount() const {
   close(fd);
   if (n != static_cast<ssize_t>(sizeof bytes))
     throw std::system_error(n < 0 ? saved : EIO, std::generic_category(), "read " + DBFFileName());
-  return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-         static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+  return qxdbf::DecodeLE32(bytes);
 }
 
 void LegacyTable::SyncToDisk() const { SyncFile(DBFFileName()); }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bridge_fixture.h"
+#include "dbf/coding.h"
 #include "legacy_record_io.h"
 #include "pos_test_db.h"
 #include "test_util.h"
@@ -163,8 +164,8 @@ TEST(CatalogueExportTest, CutShortProductTableRemovesNothing) {
   for (int i = 1; i <= 7; ++i) products.push_back(Product("00000" + std::to_string(i), "1"));
   veltrix_test::AppendRecords(path, products);
   std::vector<uint8_t> bytes = qxdbf_test::ReadAll(path);
-  const size_t header = static_cast<size_t>(bytes[8] | (bytes[9] << 8));
-  const size_t record = static_cast<size_t>(bytes[10] | (bytes[11] << 8));
+  const size_t header = qxdbf::DecodeLE16(bytes.data() + 8);
+  const size_t record = qxdbf::DecodeLE16(bytes.data() + 10);
   bytes.resize(header + 3 * record + record / 2);  // 3.5 of the 7 records
   qxdbf_test::WriteAll(path, bytes);
   bridge.form->converteDados();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bridge/transfer_journal.h"
+#include "dbf/coding.h"
 #include "legacy_record_io.h"
 #include "sales_fixture.h"
 #include "test_util.h"
@@ -68,7 +69,7 @@ int RunBridge(const SalesFixture& f, const Trial& t, int ticks) {
 
 void CutLastRecordInHalf(const std::string& path) {
   std::vector<uint8_t> bytes = qxdbf_test::ReadAll(path);
-  const size_t header = static_cast<size_t>(bytes[8] | (bytes[9] << 8));
+  const size_t header = qxdbf::DecodeLE16(bytes.data() + 8);
   const size_t record = static_cast<size_t>(bytes[10] | (bytes[11] << 8));
   const size_t records = (bytes.size() - header) / record;
   if (records == 0) return;

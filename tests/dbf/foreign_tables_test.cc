@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "dbf/coding.h"
 #include "dbf/errors.h"
 #include "dbf/smart_dbf.h"
 #include "test_util.h"
@@ -254,8 +255,8 @@ TEST(ForeignTables, VisualFoxProVarcharTablesAreCreatedAndWritten) {
   table.Close();
 
   bytes = ReadAll(path);
-  const size_t header = bytes[8] | (bytes[9] << 8);
-  const size_t width = bytes[10] | (bytes[11] << 8);
+  const size_t header = DecodeLE16(bytes.data() + 8);
+  const size_t width = DecodeLE16(bytes.data() + 10);
   ASSERT_EQ(width, 1u + 6 + 4 + 4 + 1);
   // Record 1: "ab", zeros, length 2; RAW three bytes and length 3; the
   // flags: NAME length bit (0), RAW length bit (1), RAW null bit (2) clear.

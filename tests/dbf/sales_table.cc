@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dbf/table_creator.h"
+#include "dbf/coding.h"
 
 namespace qxdbf_test {
 
@@ -44,7 +45,7 @@ std::unique_ptr<TQxDBFNTX> OpenShared(const std::string& path, int32_t attempts)
 
 uint32_t StoredCount(const std::string& path) {
   const auto bytes = ReadAll(path);
-  return bytes[4] | (bytes[5] << 8) | (bytes[6] << 16) | (static_cast<uint32_t>(bytes[7]) << 24);
+  return qxdbf::DecodeLE32(bytes.data() + 4);
 }
 
 bool HeaderDateIsToday(const std::string& path) {

@@ -5,6 +5,7 @@
 
 #include <ctime>
 
+#include "dbf/coding.h"
 #include "dbf/dbf_file.h"
 #include "dbf/errors.h"
 #include "test_util.h"
@@ -50,8 +51,8 @@ TEST(TableCreatorTest, DBaseIIIBytes) {
   EXPECT_EQ(bytes[2], today.tm_mon + 1);
   EXPECT_EQ(bytes[3], today.tm_mday);
   EXPECT_EQ(bytes[4] | bytes[5] | bytes[6] | bytes[7], 0);  // count 0
-  EXPECT_EQ(bytes[8] | (bytes[9] << 8), 98);
-  EXPECT_EQ(bytes[10] | (bytes[11] << 8), 19);
+  EXPECT_EQ(DecodeLE16(bytes.data() + 8), 98);
+  EXPECT_EQ(DecodeLE16(bytes.data() + 10), 19);
   for (int i = 12; i < 32; ++i) EXPECT_EQ(bytes[i], 0) << "header byte " << i;
   // First descriptor: name, letter, length, decimals.
   EXPECT_EQ(std::string(bytes.begin() + 32, bytes.begin() + 38), "CODIGO");

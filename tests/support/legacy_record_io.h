@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bridge/form1.h"
+#include "dbf/coding.h"
 #include "dbf/smart_dbf.h"
 #include "test_util.h"
 
@@ -53,7 +54,7 @@ inline std::vector<FieldTexts> ReadRecords(const std::string& path) {
 // Replaces the first occurrence of byte `from` after the header with `to`.
 inline void PatchByte(const std::string& path, uint8_t from, uint8_t to) {
   std::vector<uint8_t> bytes = qxdbf_test::ReadAll(path);
-  const size_t header = static_cast<size_t>(bytes[8] | (bytes[9] << 8));
+  const size_t header = qxdbf::DecodeLE16(bytes.data() + 8);
   for (size_t i = header; i < bytes.size(); ++i)
     if (bytes[i] == from) {
       bytes[i] = to;
