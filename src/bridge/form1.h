@@ -122,10 +122,24 @@ class TForm1 {
   void MarkSalesExported(const std::string& lista);
   // The probe's select, without the sales rejected in this run.
   std::string PendingSalesSelect() const;
+  // The copy's steps (form1_sales.cc): the pending sales' numbers as the
+  // "-n-m-" list the statements match; their items and the product names
+  // fetched, the connection closed; the batch planned from order number
+  // `ultimo_pedido` + 1 on, with the rejected sales logged.
+  std::string PendingSalesList();
+  void FetchBatchRows();
+  TransferBatch PlanBatch(int ultimo_pedido, int registros_antes, std::string& ultima_nota);
   // Sales plan (form1_sales_plan.cc): the records of the current pending
   // sale under order number `pedido`; false, with the reason in `motivo`,
   // when it cannot be copied (false with no reason: it has no items).
   bool PlanSale(int pedido, PlannedSale& sale, std::string& motivo);
+  // The legacy record of the item at the current row of the items, appended
+  // to the sale's records with its quantity for the stock write-down;
+  // answers the item's total. Raises the reason an item cannot be copied.
+  Money AppendSaleLine(PlannedSale& sale, const PlannedRecord& common, const std::string& crc);
+  // The sale's closing record, carrying `desconto`.
+  static void AppendDiscountLine(PlannedSale& sale, const PlannedRecord& common, const std::string& crc,
+                                 Money desconto);
   // Encodes each record into a new record buffer and cancels it: raises
   // what the append would raise, writes nothing.
   void TryRecords(const PlannedSale& sale);

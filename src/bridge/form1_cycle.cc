@@ -4,6 +4,7 @@
 #include <string>
 
 #include "bridge/form1.h"
+#include "bridge/ignoring_errors.h"
 #include "bridge/funcoes.h"
 #include "bridge/legacy_paths.h"
 #include "bridge/marker_stamp.h"
@@ -124,11 +125,7 @@ void TForm1::ReExportCatalogue() {
     state_.falhasConversao = 0;
   } catch (const std::exception& e) {
     const std::string message = e.what();
-    try {
-      database_.Close();
-    } catch (const std::exception&) {
-      // The export's own error is the one worth reporting.
-    }
+    IgnoringErrors([&] { database_.Close(); });
     ui_.AppendLog("Erro(converteDados): " + message + " - " + std::to_string(state_.falhasConversao));
     state_.falhasConversao += 1;
     if (state_.falhasConversao > kFailuresBeforeRestore &&

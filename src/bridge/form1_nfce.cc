@@ -12,6 +12,7 @@
 #include <string>
 
 #include "bridge/form1.h"
+#include "bridge/ignoring_errors.h"
 #include "bridge/funcoes.h"
 #include "bridge/local_today.h"
 #include "pos/sql_literal.h"
@@ -102,11 +103,7 @@ void TForm1::buscaNFCE() {
   } catch (const std::exception& e) {
     ui_.AppendLog(std::string("Erro(buscaNFCE): ") + e.what());
     query_.Close();
-    try {
-      table.Close();
-    } catch (const std::exception&) {
-      // The first error is the one the log needs.
-    }
+    IgnoringErrors([&] { table.Close(); });
   }
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bridge/form1.h"
+#include "bridge/ignoring_errors.h"
 #include "bridge/kill_point.h"
 #include "bridge/transfer_journal.h"
 #include "dbf/text_functions.h"
@@ -87,11 +88,7 @@ bool TForm1::recuperaTransferencia() {
     return true;
   } catch (const std::exception& e) {
     ui_.AppendLog(std::string("Erro(recuperaTransferencia): ") + e.what());
-    try {
-      database_.Close();
-    } catch (const std::exception&) {
-      // The recovery's own error is the one reported.
-    }
+    IgnoringErrors([&] { database_.Close(); });
     return false;
   }
 }
@@ -120,14 +117,12 @@ bool TForm1::ResumeCopy() {
     }
   } catch (...) {
     state_.gravandoVendas = false;
-    try {
+    IgnoringErrors([&] {
       if (vendas.Active()) vendas.Cancel();
       vendas.Close();
       numeracao.UnLock();
       numeracao.Close();
-    } catch (const std::exception&) {
-      // The first error is the one reported.
-    }
+    });
     throw;
   }
   numeracao.UnLock();

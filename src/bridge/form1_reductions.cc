@@ -16,6 +16,7 @@
 
 #include "bridge/digit_layouts.h"
 #include "bridge/form1.h"
+#include "bridge/ignoring_errors.h"
 #include "bridge/funcoes.h"
 #include "bridge/local_today.h"
 #include "bridge/valor_campo.h"
@@ -112,11 +113,7 @@ void TForm1::buscaReducoes() {
   } catch (const std::exception& e) {
     ui_.AppendLog(std::string("Erro(buscaReducoes): ") + e.what());
     query_.Close();
-    try {
-      table.Close();
-    } catch (const std::exception&) {
-      // The first error is the one the log needs.
-    }
+    IgnoringErrors([&] { table.Close(); });
   }
 }
 

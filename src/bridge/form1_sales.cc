@@ -9,6 +9,7 @@
 #include "bridge/convert_error.h"
 #include "bridge/digit_layouts.h"
 #include "bridge/form1.h"
+#include "bridge/ignoring_errors.h"
 #include "bridge/funcoes.h"
 #include "pos/sql_literal.h"
 #include "bridge/kill_point.h"
@@ -75,11 +76,7 @@ bool TForm1::existeVendaNovaNoBdDoQuovo() {
     return true;
   } catch (const std::exception& e) {
     ui_.AppendLog("Erro(existeVendaNovaNoBdDoQuovo): " + std::to_string(estagio) + "  " + e.what());
-    try {
-      database_.Close();
-    } catch (const std::exception&) {
-      // The probe's own error is the one reported.
-    }
+    IgnoringErrors([&] { database_.Close(); });
     return false;
   }
 }
@@ -124,20 +121,13 @@ void TForm1::transfereVendas() {
     ui_.AppendLog(std::string("Erro: ") + e.what());
     // Each release is tried on its own, so one failing does not keep the
     // others (or the numbering table's lock) held until the next tick.
-    try {
+    IgnoringErrors([&] {
       if (numeracao.Active()) numeracao.Cancel();
       numeracao.UnLock();
-    } catch (const std::exception&) {
-    }
-    try {
-      numeracao.Close();
-    } catch (const std::exception&) {
-    }
+    });
+    IgnoringErrors([&] { numeracao.Close(); });
     query_.Close();
-    try {
-      database_.Close();
-    } catch (const std::exception&) {
-    }
+    IgnoringErrors([&] { database_.Close(); });
     // Nothing is being written any more: the buttons must not stay refused.
     state_.gravandoVendas = false;
   }
@@ -153,43 +143,15 @@ int TForm1::copiaVendasParaVeltrix(int ultimo_pedido) {
     return ultimo_pedido;
   }
   try {
-    std::string lista = "-";
-    for (pedidos_.First(); !pedidos_.Eof(); pedidos_.Next()) lista += pedidos_.FieldByName("nota").AsString() + "-";
-    state_.listaNotas = lista;
-
+    state_.listaNotas = PendingSalesList();
     estagio = 2;
-    itens_.Close();
-    itens_.SetCommandText("select nota, cod, quant, p_compra, p_venda, unid, total, aliquota from item_venda where " +
-                          SqlLiteral(state_.listaNotas) + kWholeNumberMatch + " order by nota");
-    itens_.Open();
-    query_.FetchAll();
-    pagto_.Close();
-    pagto_.SetCommandText(kProductNamesSelect);
-    pagto_.Open();
-    query_.FetchAll();
-    query_.Close();
-    database_.Close();
-
+    FetchBatchRows();
     // Every record of the batch is fixed, and tried, before anything is
     // written; a sale that cannot be copied keeps no number.
     estagio = 3;
-    TransferBatch lote;
-    lote.pedido_antes = ultimo_pedido;
-    lote.registros_antes = vendas.RecordCount();
     std::string ultima_nota;
-    for (pedidos_.First(); !pedidos_.Eof(); pedidos_.Next()) {
-      PlannedSale sale;
-      std::string motivo;
-      if (PlanSale(n + 1, sale, motivo)) {
-        n += 1;
-        ultima_nota = pedidos_.FieldByName("nota").AsString();
-        lote.sales.push_back(std::move(sale));
-      } else if (!motivo.empty()) {
-        state_.vendasRejeitadas.insert(pedidos_.FieldByName("nota").AsInteger());
-        RejectRow("copiaVendasParaVeltrix", "venda " + pedidos_.FieldByName("nota").AsString(), motivo);
-      }
-    }
-    lote.pedido_depois = n;
+    TransferBatch lote = PlanBatch(ultimo_pedido, vendas.RecordCount(), ultima_nota);
+    n = lote.pedido_depois;
     state_.listaNotas = lote.ListaNotas();
 
     if (!lote.sales.empty()) {
@@ -217,6 +179,47 @@ int TForm1::copiaVendasParaVeltrix(int ultimo_pedido) {
   }
   query_.Close();
   return n;
+}
+
+std::string TForm1::PendingSalesList() {
+  std::string lista = "-";
+  for (pedidos_.First(); !pedidos_.Eof(); pedidos_.Next()) lista += pedidos_.FieldByName("nota").AsString() + "-";
+  return lista;
+}
+
+void TForm1::FetchBatchRows() {
+  itens_.Close();
+  itens_.SetCommandText("select nota, cod, quant, p_compra, p_venda, unid, total, aliquota from item_venda where " +
+                        SqlLiteral(state_.listaNotas) + kWholeNumberMatch + " order by nota");
+  itens_.Open();
+  query_.FetchAll();
+  pagto_.Close();
+  pagto_.SetCommandText(kProductNamesSelect);
+  pagto_.Open();
+  query_.FetchAll();
+  query_.Close();
+  database_.Close();
+}
+
+TransferBatch TForm1::PlanBatch(int ultimo_pedido, int registros_antes, std::string& ultima_nota) {
+  TransferBatch lote;
+  lote.pedido_antes = ultimo_pedido;
+  lote.registros_antes = registros_antes;
+  int n = ultimo_pedido;
+  for (pedidos_.First(); !pedidos_.Eof(); pedidos_.Next()) {
+    PlannedSale sale;
+    std::string motivo;
+    if (PlanSale(n + 1, sale, motivo)) {
+      n += 1;
+      ultima_nota = pedidos_.FieldByName("nota").AsString();
+      lote.sales.push_back(std::move(sale));
+    } else if (!motivo.empty()) {
+      state_.vendasRejeitadas.insert(pedidos_.FieldByName("nota").AsInteger());
+      RejectRow("copiaVendasParaVeltrix", "venda " + pedidos_.FieldByName("nota").AsString(), motivo);
+    }
+  }
+  lote.pedido_depois = n;
+  return lote;
 }
 
 void TForm1::BeginBatch(TransferBatch lote) {

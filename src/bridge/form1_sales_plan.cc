@@ -71,40 +71,13 @@ bool TForm1::PlanSale(int pedido, PlannedSale& sale, std::string& motivo) {
 
     Money soma;
     for (itens_.First(); !itens_.Eof(); itens_.Next()) {
-      if (itens_.FieldByName("nota").AsInteger() != sale.nota) continue;
-      const int cod = InRange(Required(itens_, "item_venda", "cod"), kLargestProductCode, "item_venda.cod");
-      const std::string codigo = zeroEsquerda(cod, kProductCodeDigits);
-      const Money quant = valorCampo(Required(itens_, "item_venda", "quant"));
-      const Money item_total = arredonda(valorCampo(Required(itens_, "item_venda", "total")));
-      soma += item_total;
-      PlannedRecord record = {
-          {"CODIGO", FieldValue::Text(codigo)},
-          {"UNIDADE", FieldValue::Text(itens_.FieldByName("unid").AsString())},
-          {"NOME", FieldValue::Text(VeNomeProduto(cod))},
-          {"PVENDA", FieldValue::Of(valorCampo(Required(itens_, "item_venda", "p_venda")))},
-          {"QUANT", FieldValue::Of(quant)},
-          {"P_TOTAL", FieldValue::Of(item_total)},
-          {"P_COMPRA", FieldValue::Of(valorCampo(itens_.FieldByName("p_compra")))},
-          {"ALIQUOTA", FieldValue::Text(itens_.FieldByName("aliquota").AsString())},
-          {"ENTREGA", FieldValue::Text("E")},
-          {"OK", FieldValue::Text("P")},
-          {"CRC", FieldValue::Text(crc)}};
-      record.insert(record.end(), common.begin(), common.end());
-      sale.records.push_back(record);
-      sale.baixas.emplace_back(codigo, quant);
+      if (itens_.FieldByName("nota").AsInteger() == sale.nota) soma += AppendSaleLine(sale, common, crc);
     }
     if (sale.records.empty()) return false;  // nothing to copy, nothing to reject
 
     // The closing record carries the discount the items' cents add up to
     // beyond the sale's total.
-    const Money desconto = total < soma ? soma - total : Money();
-    PlannedRecord closing = {{"NOME", FieldValue::Text("DESCONTO")},
-                             {"P_TOTAL", FieldValue::Of(-desconto)},
-                             {"ENTREGA", FieldValue::Text("C")},
-                             {"OK", FieldValue::Text("P")},
-                             {"CRC", FieldValue::Text(crc)}};
-    closing.insert(closing.end(), common.begin(), common.end());
-    sale.records.push_back(closing);
+    AppendDiscountLine(sale, common, crc, total < soma ? soma - total : Money());
     TryRecords(sale);
     return true;
   } catch (const Rejected& r) {
@@ -113,6 +86,40 @@ bool TForm1::PlanSale(int pedido, PlannedSale& sale, std::string& motivo) {
     motivo = e.what();
   }
   return false;
+}
+
+Money TForm1::AppendSaleLine(PlannedSale& sale, const PlannedRecord& common, const std::string& crc) {
+  const int cod = InRange(Required(itens_, "item_venda", "cod"), kLargestProductCode, "item_venda.cod");
+  const std::string codigo = zeroEsquerda(cod, kProductCodeDigits);
+  const Money quant = valorCampo(Required(itens_, "item_venda", "quant"));
+  const Money item_total = arredonda(valorCampo(Required(itens_, "item_venda", "total")));
+  PlannedRecord record = {
+      {"CODIGO", FieldValue::Text(codigo)},
+      {"UNIDADE", FieldValue::Text(itens_.FieldByName("unid").AsString())},
+      {"NOME", FieldValue::Text(VeNomeProduto(cod))},
+      {"PVENDA", FieldValue::Of(valorCampo(Required(itens_, "item_venda", "p_venda")))},
+      {"QUANT", FieldValue::Of(quant)},
+      {"P_TOTAL", FieldValue::Of(item_total)},
+      {"P_COMPRA", FieldValue::Of(valorCampo(itens_.FieldByName("p_compra")))},
+      {"ALIQUOTA", FieldValue::Text(itens_.FieldByName("aliquota").AsString())},
+      {"ENTREGA", FieldValue::Text("E")},
+      {"OK", FieldValue::Text("P")},
+      {"CRC", FieldValue::Text(crc)}};
+  record.insert(record.end(), common.begin(), common.end());
+  sale.records.push_back(std::move(record));
+  sale.baixas.emplace_back(codigo, quant);
+  return item_total;
+}
+
+void TForm1::AppendDiscountLine(PlannedSale& sale, const PlannedRecord& common, const std::string& crc,
+                                Money desconto) {
+  PlannedRecord closing = {{"NOME", FieldValue::Text("DESCONTO")},
+                           {"P_TOTAL", FieldValue::Of(-desconto)},
+                           {"ENTREGA", FieldValue::Text("C")},
+                           {"OK", FieldValue::Text("P")},
+                           {"CRC", FieldValue::Text(crc)}};
+  closing.insert(closing.end(), common.begin(), common.end());
+  sale.records.push_back(std::move(closing));
 }
 
 void TForm1::TryRecords(const PlannedSale& sale) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bridge/form1.h"
+#include "bridge/ignoring_errors.h"
 #include "bridge/kill_point.h"
 
 namespace veltrix {
@@ -57,12 +58,10 @@ void TForm1::baixaEstoqueVeltrix() {
     ui_.AppendLog(std::string("Erro(baixaEstoqueVeltrix): ") + e.what() + " - 1");
     // The list keeps every entry with what was applied; the next write-down
     // walks the table again from its first record.
-    try {
+    IgnoringErrors([&] {
       if (produto.Active()) produto.Cancel();
       produto.Close();
-    } catch (const std::exception&) {
-      // The write-down's own error is the one reported.
-    }
+    });
   }
 }
 
