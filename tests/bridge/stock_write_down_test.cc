@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <thread>
 #include <string>
@@ -144,13 +144,18 @@ TEST(StockWriteDownTest, WaitsForAProgramHoldingTheRecordAndKeepsItsChange) {
   f.AppendProduct("000042", Units("10"));
   f.form->acumulaPendente("000042", Units("3"));
 
-  std::atomic<bool> holding{false};
-  std::thread receipt([&f, &holding] {
+  // The thread answers whether it holds the lock; should it end without
+  // answering (a failed assertion returns from it), the promise breaks and
+  // the wait below ends too instead of hanging.
+  std::promise<bool> holding;
+  std::future<bool> held = holding.get_future();
+  std::thread receipt([&f, holding = std::move(holding)]() mutable {
     qxdbf::TQxDBFNTX other;
     SalesFixture::OpenShared(other, f.Legacy(LegacyFile::kProduto));
     other.SetRecNo(2);
-    ASSERT_TRUE(other.LockRecord(2));
-    holding = true;
+    const bool locked = other.LockRecord(2);
+    holding.set_value(locked);
+    ASSERT_TRUE(locked);
     // The walk reads the record and waits for the lock meanwhile.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     other.Refresh();
@@ -160,7 +165,16 @@ TEST(StockWriteDownTest, WaitsForAProgramHoldingTheRecordAndKeepsItsChange) {
     other.Post();  // writes under the held lock and releases it
     other.Close();
   });
-  while (!holding) std::this_thread::yield();
+  bool other_holds_the_lock = false;
+  try {
+    other_holds_the_lock = held.get();
+  } catch (const std::future_error&) {
+    // The thread ended before it answered.
+  }
+  if (!other_holds_the_lock) {
+    receipt.join();
+    FAIL() << "the other program never held the record's lock";
+  }
   f.form->baixaEstoqueVeltrix();
   receipt.join();
   EXPECT_EQ(f.Quants(), (std::vector<std::string>{"1", "107"}));
