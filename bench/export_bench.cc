@@ -40,7 +40,7 @@ void FillCatalogue(const std::string& directory, int products) {
   const std::string path = veltrix::CreateLegacyTable(directory, veltrix::LegacyFile::kProduto);
   qxdbf::TQxDBFNTX table;
   table.SetDBFFileName(path);
-  table.AccessMode().SetAccessMode(18);
+  table.AccessMode().SetAccessMode(qxdbf::kReadWriteExclusive);
   table.Open();
   for (int i = 1; i <= products; ++i) {
     const std::string code = std::to_string(100000 + i).substr(1);

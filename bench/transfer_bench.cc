@@ -52,7 +52,7 @@ void FillLegacy(const std::string& directory, int products) {
     veltrix::CreateLegacyTable(directory, file);
   qxdbf::TQxDBFNTX table;
   table.SetDBFFileName(veltrix::CreateLegacyTable(directory, veltrix::LegacyFile::kProduto));
-  table.AccessMode().SetAccessMode(18);
+  table.AccessMode().SetAccessMode(qxdbf::kReadWriteExclusive);
   table.Open();
   for (int i = 1; i <= products; ++i) {
     table.Append();
@@ -89,7 +89,7 @@ double TimeBareLoop(const std::string& directory, int products) {
   const double start = NowSeconds();
   qxdbf::TQxDBFNTX vendas;
   vendas.SetDBFFileName(directory + "/kq000009.dat");
-  vendas.AccessMode().SetAccessMode(18);
+  vendas.AccessMode().SetAccessMode(qxdbf::kReadWriteExclusive);
   vendas.Open();
   std::map<std::string, int64_t> sold;
   for (int s = 0; s < kSales; ++s) {
@@ -125,7 +125,7 @@ double TimeBareLoop(const std::string& directory, int products) {
   vendas.Close();
   qxdbf::TQxDBFNTX produto;
   produto.SetDBFFileName(directory + "/kq000006.dat");
-  produto.AccessMode().SetAccessMode(66);
+  produto.AccessMode().SetAccessMode(qxdbf::kReadWriteShared);
   produto.SetLockProtocol(qxdbf::lpClipperLock);
   produto.SetSetDeleted(true);
   produto.Open();

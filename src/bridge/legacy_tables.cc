@@ -6,9 +6,6 @@ namespace veltrix {
 
 namespace {
 
-constexpr uint32_t kSharedReadWrite = 66;     // read-write, deny none
-constexpr uint32_t kExclusiveReadWrite = 18;  // read-write, exclusive
-
 void Configure(qxdbf::TQxDBFNTX& table, uint32_t access_mode, bool hide_deleted) {
   table.SetDbfVersion(qxdbf::xBaseIII);
   table.SetLockProtocol(qxdbf::lpClipperLock);
@@ -27,12 +24,12 @@ void Configure(qxdbf::TQxDBFNTX& table, uint32_t access_mode, bool hide_deleted)
 }  // namespace
 
 LegacyTables::LegacyTables() {
-  Configure(TableNumeracao, kExclusiveReadWrite, false);
-  Configure(TableReducao, kSharedReadWrite, false);
-  Configure(TableNFCE, kSharedReadWrite, false);
-  Configure(QxTableProduto, kSharedReadWrite, true);
-  Configure(QxTableVendas, kExclusiveReadWrite, false);
-  Configure(TableVendedorVeltrix, kSharedReadWrite, false);
+  Configure(TableNumeracao, qxdbf::kReadWriteExclusive, false);
+  Configure(TableReducao, qxdbf::kReadWriteShared, false);
+  Configure(TableNFCE, qxdbf::kReadWriteShared, false);
+  Configure(QxTableProduto, qxdbf::kReadWriteShared, true);
+  Configure(QxTableVendas, qxdbf::kReadWriteExclusive, false);
+  Configure(TableVendedorVeltrix, qxdbf::kReadWriteShared, false);
 }
 
 void LegacyTables::PointAt(const std::string& directory) {

@@ -2,7 +2,7 @@
 //
 // Every table is a dBase III file with Clipper locks, a 4096-byte read
 // window and 3000 lock attempts; the sales and numbering tables are opened
-// exclusively (18), the others read-write shared with everybody (66). Only
+// exclusively (kReadWriteExclusive), the others read-write shared with everybody (kReadWriteShared). Only
 // the product table hides deleted records.
 #pragma once
 

@@ -11,14 +11,10 @@
 
 namespace veltrix {
 
-namespace {
-constexpr uint32_t kReadExclusive = 0x10;
-}
-
 double dataAtualizacaoVeltrix(const std::string& marker_path) {
   qxdbf::TProxyStream marker;
   marker.SetFileName(marker_path);
-  marker.AccessMode().SetAccessMode(kReadExclusive);
+  marker.AccessMode().SetAccessMode(qxdbf::kReadExclusive);
   marker.Open();
   if (!marker.IsOpen())
     throw qxdbf::EQxDBFIoError("Cannot open file \"" + marker_path + "\" without sharing");

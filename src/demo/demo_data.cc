@@ -25,7 +25,7 @@ using Record = std::map<std::string, std::string>;
 void AppendRecords(const std::string& directory, LegacyFile file, const std::vector<Record>& records) {
   qxdbf::TQxDBFNTX table;
   table.SetDBFFileName(CreateLegacyTable(directory, file));
-  table.AccessMode().SetAccessMode(18);
+  table.AccessMode().SetAccessMode(qxdbf::kReadWriteExclusive);
   table.Open();
   for (const Record& record : records) {
     table.Append();

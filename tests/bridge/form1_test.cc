@@ -53,7 +53,7 @@ TEST(Form1Test, MarkerHeldOpenByAnotherProgramIsReported) {
   qxdbf_test::WriteAll(dir.File("KQ000062.DAT"), {0});
   qxdbf::TProxyStream holder;
   holder.SetFileName(dir.File("KQ000062.DAT"));
-  holder.AccessMode().SetAccessMode(66);
+  holder.AccessMode().SetAccessMode(qxdbf::kReadWriteShared);
   holder.Open();
   ASSERT_TRUE(holder.IsOpen());
   FakeUi ui;

@@ -16,12 +16,12 @@ TEST(LegacyTablesTest, SettingsAndPaths) {
   tables.PointAt(dir.path());
   struct Case { qxdbf::TQxDBFNTX& table; const char* file; uint32_t mode; bool hide_deleted; };
   const Case cases[] = {
-      {tables.TableNumeracao, "kq000022.dat", 18, false},
-      {tables.TableReducao, "kq000054.dat", 66, false},
-      {tables.TableNFCE, "kq000071.dat", 66, false},
-      {tables.QxTableProduto, "KQ000006.DAT", 66, true},
-      {tables.QxTableVendas, "kq000009.dat", 18, false},
-      {tables.TableVendedorVeltrix, "kq000017.dat", 66, false},
+      {tables.TableNumeracao, "kq000022.dat", qxdbf::kReadWriteExclusive, false},
+      {tables.TableReducao, "kq000054.dat", qxdbf::kReadWriteShared, false},
+      {tables.TableNFCE, "kq000071.dat", qxdbf::kReadWriteShared, false},
+      {tables.QxTableProduto, "KQ000006.DAT", qxdbf::kReadWriteShared, true},
+      {tables.QxTableVendas, "kq000009.dat", qxdbf::kReadWriteExclusive, false},
+      {tables.TableVendedorVeltrix, "kq000017.dat", qxdbf::kReadWriteShared, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);

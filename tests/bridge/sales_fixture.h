@@ -44,7 +44,7 @@ struct SalesFixture : BridgeFixture {
   // visible.
   static void OpenShared(qxdbf::TQxDBFNTX& table, const std::string& path) {
     table.SetDBFFileName(path);
-    table.AccessMode().SetAccessMode(66);
+    table.AccessMode().SetAccessMode(qxdbf::kReadWriteShared);
     table.SetLockProtocol(qxdbf::lpClipperLock);
     table.Open();
   }

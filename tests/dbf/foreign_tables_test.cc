@@ -38,7 +38,7 @@ std::string Live(const std::vector<std::string>& fields) {
 std::vector<std::vector<std::string>> EngineValues(const std::string& path) {
   TQxDBFNTX table;
   table.SetDBFFileName(path);
-  table.AccessMode().SetAccessMode(66);
+  table.AccessMode().SetAccessMode(qxdbf::kReadWriteShared);
   table.Open();
   std::vector<std::vector<std::string>> rows;
   for (table.First(); !table.Eof(); table.Next()) {
@@ -144,7 +144,7 @@ TEST(ForeignTables, FieldNamesKeepBytesOutsideTheAsciiLetters) {
   WriteAll(path, BuildTable({{gbk, 'C', 2}, {utf8, 'C', 2}, {"abc_1", 'C', 2}}, {Live({"x ", "y ", "z "})}));
   TQxDBFNTX table;
   table.SetDBFFileName(path);
-  table.AccessMode().SetAccessMode(66);
+  table.AccessMode().SetAccessMode(qxdbf::kReadWriteShared);
   table.Open();
   EXPECT_EQ(table.Fields(0).FieldName(), gbk);
   EXPECT_EQ(table.Fields(1).FieldName(), "PRE\xC3\xA7O");
@@ -210,7 +210,7 @@ TEST(ForeignTables, VisualFoxProVarcharVarbinaryAndBlob) {
   WriteAll(path, VarcharTable());
   TQxDBFNTX table;
   table.SetDBFFileName(path);
-  table.AccessMode().SetAccessMode(66);
+  table.AccessMode().SetAccessMode(qxdbf::kReadWriteShared);
   table.Open();
   EXPECT_EQ(table.DbfVersion(), xVisualFoxPro);
   table.First();
@@ -243,7 +243,7 @@ TEST(ForeignTables, VisualFoxProVarcharTablesAreCreatedAndWritten) {
   EXPECT_EQ(bytes[0], 0x32);
   TQxDBFNTX table;
   table.SetDBFFileName(path);
-  table.AccessMode().SetAccessMode(66);
+  table.AccessMode().SetAccessMode(qxdbf::kReadWriteShared);
   table.Open();
   table.Append();
   table.FieldByName("NAME").SetAsString("ab");

@@ -23,7 +23,7 @@ inline void AppendRecords(const std::string& path, const std::vector<FieldTexts>
                           const std::vector<size_t>& deleted = {}) {
   qxdbf::TQxDBFNTX table;
   table.SetDBFFileName(path);
-  table.AccessMode().SetAccessMode(66);
+  table.AccessMode().SetAccessMode(qxdbf::kReadWriteShared);
   table.Open();
   for (size_t i = 0; i < records.size(); ++i) {
     table.Append();
@@ -39,7 +39,7 @@ inline void AppendRecords(const std::string& path, const std::vector<FieldTexts>
 inline std::vector<FieldTexts> ReadRecords(const std::string& path) {
   qxdbf::TQxDBFNTX table;
   table.SetDBFFileName(path);
-  table.AccessMode().SetAccessMode(66);
+  table.AccessMode().SetAccessMode(qxdbf::kReadWriteShared);
   table.Open();
   std::vector<FieldTexts> records;
   for (table.First(); !table.Eof(); table.Next()) {
