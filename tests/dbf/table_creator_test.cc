@@ -13,6 +13,7 @@
 namespace qxdbf {
 namespace {
 
+using qxdbf_test::OpenDbfFile;
 using qxdbf_test::ReadAll;
 using qxdbf_test::TempDir;
 
@@ -21,16 +22,6 @@ CreatedTable Create(const std::string& path, TQxDBFFieldDefs& defs, xBaseVersion
   TProxyStream proxy;
   proxy.SetFileName(path);
   return CreateTableFile(proxy, defs, version, flags, oem);
-}
-
-void Reopen(DbfFile& file, const std::string& path, bool oem = false) {
-  file.SetOEM(oem);
-  file.Proxy().SetFileName(path);
-  file.Proxy().AccessMode().SetAccessMode(0x42);
-  file.Proxy().Open();
-  ASSERT_TRUE(file.Proxy().IsOpen());
-  file.ReadHeader();
-  file.ReadFieldDescriptors();
 }
 
 TEST(TableCreatorTest, DBaseIIIBytes) {
@@ -66,7 +57,7 @@ TEST(TableCreatorTest, DBaseIIIBytes) {
   EXPECT_EQ(bytes[97], 0x1A);
 
   DbfFile file;
-  Reopen(file, path);
+  OpenDbfFile(file, path);
   EXPECT_EQ(file.RecordCount(), 0);
   EXPECT_EQ(file.RecordPosition(1), 98);
 }
@@ -105,7 +96,7 @@ TEST(TableCreatorTest, EveryVersionReadsBack) {
     EXPECT_EQ(created.has_memo, c.memo);
 
     DbfFile file;
-    Reopen(file, path);
+    OpenDbfFile(file, path);
     EXPECT_EQ(file.DbfVersion(), c.reopened);
     const int n = defs.Count();
     const int expected_header = 32 + (c.descriptor == 48 ? 36 : 0) + c.descriptor * n + 2 +
@@ -137,7 +128,7 @@ TEST(TableCreatorTest, VisualFoxProNullFlags) {
     defs.Add("PLAIN", 'C', 3);
     Create(dir.File("t.dbf"), defs, xVisualFoxPro);
     DbfFile file;
-    Reopen(file, dir.File("t.dbf"));
+    OpenDbfFile(file, dir.File("t.dbf"));
     const auto& read = file.FieldDefs();
     ASSERT_EQ(read.Count(), nullable + 2);
     const auto& flags = read[read.Count() - 1];
@@ -231,7 +222,7 @@ TEST(TableCreatorTest, NamesAreCutAndConvertedToOem) {
   EXPECT_EQ(bytes[64 + 1], 0x80);  // C-cedilla in code page 850
   EXPECT_EQ(bytes[64 + 2], 0xC7);  // A-tilde in code page 850
   DbfFile file;
-  Reopen(file, dir.File("t.dbf"), true);
+  OpenDbfFile(file, dir.File("t.dbf"), true);
   EXPECT_EQ(file.FieldDefs()[0].Name(), "ABCDEFGHIJ");
   EXPECT_EQ(file.FieldDefs()[1].Name(), "A\xC7\xC3O");
 }
@@ -251,7 +242,7 @@ TEST(TableCreatorTest, NestedDescriptorList) {
   EXPECT_EQ(created.record_length, 1 + 5 + 10 + 3);
 
   DbfFile file;
-  Reopen(file, dir.File("t.dbf"));
+  OpenDbfFile(file, dir.File("t.dbf"));
   ASSERT_EQ(file.FieldDefs().Count(), 3);
   const auto& children = file.FieldDefs()[1].DBFFieldDefs();
   ASSERT_EQ(children.Count(), 2);

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "test_util.h"
+
 extern char** environ;
 
 namespace veltrix_test {
@@ -45,31 +47,14 @@ std::string WithoutTimeStamp(const std::string& line) {
 std::string MonitorProgram() { return VELTRIX_MONITOR_PATH; }
 
 MonitorProcess::MonitorProcess(const std::vector<std::string>& args, bool without_display) {
-  // Everything the child needs is prepared before the fork.
-  std::vector<std::string> argv_text{MonitorProgram()};
-  argv_text.insert(argv_text.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : argv_text) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  std::vector<std::string> argv{MonitorProgram()};
+  argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> envp;
   for (char** e = environ; *e != nullptr; ++e) {
     if (!without_display || !IsDisplayVariable(*e)) envp.push_back(*e);
   }
   envp.push_back(nullptr);
-
-  int fds[2];
-  if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
-  pid_ = fork();
-  if (pid_ < 0) throw std::runtime_error("fork failed");
-  if (pid_ == 0) {
-    dup2(fds[1], 1);
-    close(fds[0]);
-    close(fds[1]);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
-  close(fds[1]);
-  out_ = fds[0];
+  pid_ = qxdbf_test::StartWithOutputPipe(argv, envp.data(), out_);
 }
 
 MonitorProcess::~MonitorProcess() {

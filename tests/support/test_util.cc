@@ -105,28 +105,48 @@ std::vector<uint8_t> BuildTable(const std::vector<RawField>& fields,
 
 namespace qxdbf_test {
 bool FileExists(const std::string& path) { return std::filesystem::exists(path); }
+
+void OpenDbfFile(qxdbf::DbfFile& file, const std::string& path, bool oem) {
+  file.SetOEM(oem);
+  file.Proxy().SetFileName(path);
+  file.Proxy().AccessMode().SetAccessMode(qxdbf::kReadWriteShared);
+  file.Proxy().Open();
+  if (!file.Proxy().IsOpen()) throw std::runtime_error("cannot open " + path);
+  file.ReadHeader();
+  file.ReadFieldDescriptors();
+}
 }  // namespace qxdbf_test
 
 namespace qxdbf_test {
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv) {
+int StartWithOutputPipe(const std::vector<std::string>& argv, char* const* envp, int& output) {
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
   int fds[2];
   if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
-  pid_ = fork();
-  if (pid_ < 0) throw std::runtime_error("fork failed");
-  if (pid_ == 0) {
+  const pid_t pid = fork();
+  if (pid < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    throw std::runtime_error("fork failed");
+  }
+  if (pid == 0) {
     dup2(fds[1], 1);
     close(fds[0]);
     close(fds[1]);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
+    if (envp != nullptr)
+      execve(args[0], args.data(), envp);
+    else
+      execv(args[0], args.data());
     _exit(127);
   }
   close(fds[1]);
-  out_ = fds[0];
+  output = fds[0];
+  return pid;
 }
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv) { pid_ = StartWithOutputPipe(argv, nullptr, out_); }
 
 ChildProcess::~ChildProcess() {
   Wait();

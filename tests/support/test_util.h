@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "dbf/dbf_file.h"
+
 namespace qxdbf_test {
 
 // A fresh directory under the system temporary directory, removed with its
@@ -62,9 +64,19 @@ std::vector<uint8_t> BuildTable(const std::vector<RawField>& fields,
 
 namespace qxdbf_test {
 bool FileExists(const std::string& path);
+
+// Opens `path` through `file` read-write and shared, with `oem` texts, and
+// reads its header and field descriptors; raises when it cannot be opened.
+void OpenDbfFile(qxdbf::DbfFile& file, const std::string& path, bool oem = false);
 }  // namespace qxdbf_test
 
 namespace qxdbf_test {
+
+// Starts the program argv[0] with `argv` and the environment `envp` (this
+// process's when null), its standard output on a pipe; answers the child's
+// process id and sets `output` to the pipe's reading end. Everything the
+// child needs is prepared before the fork.
+int StartWithOutputPipe(const std::vector<std::string>& argv, char* const* envp, int& output);
 
 // A program running beside the test, whose standard output is read line
 // by line. The destructor waits for it (killing it first if asked).
