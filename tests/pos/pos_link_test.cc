@@ -9,13 +9,6 @@
 #include "pos/sql_script.h"
 #include "pos_test_db.h"
 
-// The client library keeps process-wide state (its big-number, Unicode and
-// code-page tables) until exit; a sanitized build would report that as
-// leaks of every test that touches a database.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfbclient.so\nleak:libtommath.so\nleak:libicuuc.so\nleak:libicui18n.so\n";
-}
-
 namespace veltrix {
 namespace {
 
