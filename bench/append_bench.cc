@@ -37,8 +37,8 @@ namespace {
 constexpr int64_t kDefaultAppends = 100000;
 constexpr int kRuns = 5;
 // The two ways the bridge opens a legacy table for writing.
-constexpr uint32_t kSharedMode = 66;     // read-write, others may read and write
-constexpr uint32_t kExclusiveMode = 18;  // read-write, nobody else
+constexpr uint32_t kSharedMode = qxdbf::kReadWriteShared;     // read-write, others may read and write
+constexpr uint32_t kExclusiveMode = qxdbf::kReadWriteExclusive;  // read-write, nobody else
 // 1 January 2024 as the dataset's date-time (days since 30 December 1899).
 constexpr double kFirstSaleDay = 45292;
 

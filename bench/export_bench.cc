@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "app/form1.h"
-#include "app/ib_query.h"
-#include "app/legacy_layouts.h"
-#include "app/pos_settings.h"
-#include "app/sql_script.h"
+#include "bridge/form1.h"
+#include "pos/ib_query.h"
+#include "demo/legacy_layouts.h"
+#include "pos/pos_settings.h"
+#include "pos/sql_script.h"
 #include "bench_util.h"
 #include "pos_connection.h"
 #include "quiet_ui.h"
@@ -40,7 +40,7 @@ void FillCatalogue(const std::string& directory, int products) {
   const std::string path = veltrix::CreateLegacyTable(directory, veltrix::LegacyFile::kProduto);
   qxdbf::TQxDBFNTX table;
   table.SetDBFFileName(path);
-  table.AccessMode().SetAccessMode(18);
+  table.AccessMode().SetAccessMode(qxdbf::kReadWriteExclusive);
   table.Open();
   for (int i = 1; i <= products; ++i) {
     const std::string code = std::to_string(100000 + i).substr(1);

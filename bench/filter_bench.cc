@@ -42,7 +42,7 @@ namespace {
 
 constexpr int64_t kDefaultRecords = 1000000;
 constexpr int kRuns = 3;
-constexpr uint32_t kReadSharedMode = 0x40;
+constexpr uint32_t kReadSharedMode = qxdbf::kReadShared;
 
 struct WalkResult {
   double seconds = 1e300;

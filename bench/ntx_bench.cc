@@ -30,8 +30,8 @@ namespace {
 constexpr int64_t kDefaultRecords = 1000000;
 constexpr int64_t kDefaultSeeks = 200000;
 constexpr int kRuns = 3;
-constexpr uint32_t kExclusiveMode = 0x12;
-constexpr uint32_t kSharedMode = 0x42;
+constexpr uint32_t kExclusiveMode = qxdbf::kReadWriteExclusive;
+constexpr uint32_t kSharedMode = qxdbf::kReadWriteShared;
 constexpr int32_t kWideBuffer = 64 * 1024;
 
 std::vector<ntx_test::NtxEntry> ReadCodes(const std::string& path, const TableShape& shape, int64_t count) {

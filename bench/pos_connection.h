@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "app/ib_database.h"
-#include "app/ib_query.h"
-#include "app/ib_transaction.h"
-#include "app/pos_settings.h"
+#include "pos/ib_database.h"
+#include "pos/ib_query.h"
+#include "pos/ib_transaction.h"
+#include "pos/pos_settings.h"
 
 namespace qxdbf_bench {
 

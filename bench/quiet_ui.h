@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/monitor_ui.h"
+#include "bridge/monitor_ui.h"
 
 namespace qxdbf_bench {
 

@@ -37,7 +37,7 @@ constexpr int kRuns = 3;
 constexpr int32_t kWideBuffer = 64 * 1024;
 // Read-only, others may read and write: the catalogue export must never
 // keep the legacy programs out of their product table.
-constexpr uint32_t kReadSharedMode = 0x40;
+constexpr uint32_t kReadSharedMode = qxdbf::kReadShared;
 
 // What a walk saw, for comparing the hand loop with the engine.
 struct Totals {

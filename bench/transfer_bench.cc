@@ -21,10 +21,10 @@
 #include <map>
 #include <string>
 
-#include "app/form1.h"
-#include "app/legacy_layouts.h"
-#include "app/pos_settings.h"
-#include "app/sql_script.h"
+#include "bridge/form1.h"
+#include "demo/legacy_layouts.h"
+#include "pos/pos_settings.h"
+#include "pos/sql_script.h"
 #include "bench_util.h"
 #include "pos_connection.h"
 #include "quiet_ui.h"
@@ -52,7 +52,7 @@ void FillLegacy(const std::string& directory, int products) {
     veltrix::CreateLegacyTable(directory, file);
   qxdbf::TQxDBFNTX table;
   table.SetDBFFileName(veltrix::CreateLegacyTable(directory, veltrix::LegacyFile::kProduto));
-  table.AccessMode().SetAccessMode(18);
+  table.AccessMode().SetAccessMode(qxdbf::kReadWriteExclusive);
   table.Open();
   for (int i = 1; i <= products; ++i) {
     table.Append();
@@ -89,7 +89,7 @@ double TimeBareLoop(const std::string& directory, int products) {
   const double start = NowSeconds();
   qxdbf::TQxDBFNTX vendas;
   vendas.SetDBFFileName(directory + "/kq000009.dat");
-  vendas.AccessMode().SetAccessMode(18);
+  vendas.AccessMode().SetAccessMode(qxdbf::kReadWriteExclusive);
   vendas.Open();
   std::map<std::string, int64_t> sold;
   for (int s = 0; s < kSales; ++s) {
@@ -125,7 +125,7 @@ double TimeBareLoop(const std::string& directory, int products) {
   vendas.Close();
   qxdbf::TQxDBFNTX produto;
   produto.SetDBFFileName(directory + "/kq000006.dat");
-  produto.AccessMode().SetAccessMode(66);
+  produto.AccessMode().SetAccessMode(qxdbf::kReadWriteShared);
   produto.SetLockProtocol(qxdbf::lpClipperLock);
   produto.SetSetDeleted(true);
   produto.Open();

@@ -30,7 +30,7 @@ struct FuzzTable {
     if (::mkdtemp(pattern) == nullptr) std::abort();
     dir = pattern;
     table.SetDBFFileName(dir + "/fuzz.dbf");
-    table.AccessMode().SetAccessMode(0x42);
+    table.AccessMode().SetAccessMode(qxdbf::kReadWriteShared);
     qxdbf::TQxDBFFieldDefs& defs = table.DBFFieldDefs();
     defs.Add("NAME", 'C', 10);
     defs.Add("X", 'N', 8, 2);

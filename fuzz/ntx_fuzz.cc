@@ -31,7 +31,7 @@ struct FuzzTable {
     if (::mkdtemp(pattern) == nullptr) std::abort();
     dir = pattern;
     table.SetDBFFileName(dir + "/fuzz.dbf");
-    table.AccessMode().SetAccessMode(0x42);
+    table.AccessMode().SetAccessMode(qxdbf::kReadWriteShared);
     table.SetWaitBusyRes(1);
     table.DBFFieldDefs().Add("K", 'C', 10);
     table.SetCreateNow(true);

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qxdbf::TQxSmartDBF table;
   table.SetStorageType(qxdbf::pstOuterStream);
   table.SetOuterStream(&stream);
-  table.AccessMode().SetAccessMode(0x40);  // read, shared
+  table.AccessMode().SetAccessMode(qxdbf::kReadShared);  // read, shared
   try {
     table.Open();
     ReadEveryField(table);

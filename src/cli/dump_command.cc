@@ -45,7 +45,7 @@ int DumpCommand(const std::vector<std::string>& args) {
   }
   qxdbf::TQxDBFNTX table;
   table.SetDBFFileName(options.operands[0]);
-  table.AccessMode().SetAccessMode(0x40);  // read, shared with everybody
+  table.AccessMode().SetAccessMode(qxdbf::kReadShared);  // read, shared with everybody
   // Raw output keeps the engine's own code page translation; otherwise the
   // text is converted here, straight from the table's code page.
   table.SetOEM(options.raw && options.oem);

@@ -78,7 +78,7 @@ int EvalCommand(const std::vector<std::string>& args) {
   }
   qxdbf::TQxDBFNTX table;
   table.SetDBFFileName(positional[0]);
-  table.AccessMode().SetAccessMode(0x40);  // read, shared with everybody
+  table.AccessMode().SetAccessMode(qxdbf::kReadShared);  // read, shared with everybody
   table.Open();
   qxexpr::TQxDBFExprParser parser(table);
   parser.CompileAsKey(positional[1]);

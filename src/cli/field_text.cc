@@ -8,6 +8,7 @@
 
 #include "dbf/errors.h"
 #include "dbf/field_def.h"
+#include "dbf/text_functions.h"
 
 namespace qxdbf_cli {
 
@@ -29,10 +30,7 @@ bool IsTextField(const TField& field) {
   return field.DataType() == qxdbf::ftString || field.DataType() == qxdbf::ftFixedChar;
 }
 
-std::string RightTrimmed(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
+std::string RightTrimmed(std::string_view text) { return std::string(qxdbf::TrimRight(text, qxdbf::Blanks::kSpace)); }
 
 std::string Hex(const std::vector<uint8_t>& bytes) {
   static const char kDigits[] = "0123456789abcdef";

@@ -6,6 +6,7 @@
 
 #include "cli/cli_commands.h"
 #include "cli/index_build.h"
+#include "dbf/coding.h"
 #include "dbf/errors.h"
 #include "ntx/ntx_format.h"
 
@@ -33,7 +34,7 @@ int IndexCommand(const std::vector<std::string>& args) {
   if (!file) throw qxdbf::EQxDBFIoError("TQxNTXBag.Open: Open error \"" + path + "\"");
   std::vector<uint8_t> bytes(qxntx::kNtxPageSize);
   file.read(reinterpret_cast<char*>(bytes.data()), qxntx::kNtxPageSize);
-  const uint16_t signature = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+  const uint16_t signature = qxdbf::DecodeLE16(bytes.data());
   if (file.gcount() != qxntx::kNtxPageSize ||
       (signature != qxntx::kSignatureClipper50 && signature != qxntx::kSignatureClipper52))
     throw qxdbf::EQxDBFCorruptFile("TQxNTXIndex.Open: File \"" + path + "\" is not NTX file");

@@ -42,7 +42,7 @@ int InfoCommand(const std::vector<std::string>& args) {
   DbfFile file;
   file.Proxy().SetFileName(args[0]);
   // Read-only and shared with everybody: the legacy programs keep working.
-  file.Proxy().AccessMode().SetAccessMode(0x40);
+  file.Proxy().AccessMode().SetAccessMode(qxdbf::kReadShared);
   file.Proxy().Open();
   if (!file.Proxy().IsOpen())
     throw qxdbf::EQxDBFIoError(qxdbf::OpenErrorMessage(args[0], file.Proxy().LastErrorText()));

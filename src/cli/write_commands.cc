@@ -26,7 +26,7 @@ using qxdbf::TQxDBFNTX;
 
 void OpenShared(TQxDBFNTX& table, const std::string& path, CliOptions& options) {
   table.SetDBFFileName(path);
-  table.AccessMode().SetAccessMode(66);  // read-write, shared with everybody
+  table.AccessMode().SetAccessMode(qxdbf::kReadWriteShared);  // read-write, shared with everybody
   table.SetOEM(options.raw && options.oem);
   table.SetWaitBusyRes(options.LockAttempts());
   table.Open();
@@ -180,7 +180,7 @@ int LockCommand(const std::vector<std::string>& args) {
   if (what == "--exclusive") {
     // Holding the file open without sharing keeps every other program out.
     table.SetDBFFileName(path);
-    table.AccessMode().SetAccessMode(18);
+    table.AccessMode().SetAccessMode(qxdbf::kReadWriteExclusive);
     table.Open();
   } else {
     CliOptions defaults;

@@ -8,8 +8,8 @@
 //             2 others may read, 3 others may write, 4 others may read and
 //             write, 5 to 7 invalid
 //
-// The bridge's tables use 66 (0x42: read-write, shared with everybody) and
-// 18 (0x12: read-write, exclusive).
+// The bridge's tables use kReadWriteShared (66, 0x42: read-write, shared
+// with everybody) and kReadWriteExclusive (18, 0x12: read-write, exclusive).
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,12 @@ constexpr uint32_t kOpenReadWriteBit = 0x02;
 constexpr uint32_t kShareExclusiveBit = 0x10;
 constexpr uint32_t kShareDenyWriteBit = 0x20;
 constexpr uint32_t kShareDenyNoneBit = 0x40;
+
+// The packed modes programs open tables with, made of the bits above.
+constexpr uint32_t kReadShared = kShareDenyNoneBit;                              // 0x40: read, with everybody
+constexpr uint32_t kReadExclusive = kShareExclusiveBit;                          // 0x10: read, nobody else
+constexpr uint32_t kReadWriteShared = kOpenReadWriteBit | kShareDenyNoneBit;     // 66 (0x42)
+constexpr uint32_t kReadWriteExclusive = kOpenReadWriteBit | kShareExclusiveBit;  // 18 (0x12)
 
 // Sharing numbers of bits 4-6: up to 1 nobody else may open the file; past 4
 // the value is invalid.

@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "dbf/coding.h"
+
 namespace qxdbf {
 
 namespace {
@@ -61,7 +63,7 @@ std::array<uint32_t, 256> CodePoints(const char* code_page) {
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     if (iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) != static_cast<size_t>(-1) &&
         out_left == sizeof(out) - 4) {
-      points[b] = out[0] | (out[1] << 8) | (out[2] << 16) | (static_cast<uint32_t>(out[3]) << 24);
+      points[b] = DecodeLE32(out);
     }
   }
   iconv_close(cd);

@@ -6,17 +6,11 @@
 #include "dbf/code_page.h"
 #include "dbf/coding.h"
 #include "dbf/errors.h"
+#include "dbf/text_functions.h"
 
 namespace qxdbf {
 
 namespace {
-
-std::string TrimBlanks(const std::string& s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  size_t e = s.find_last_not_of(' ');
-  return s.substr(b, e - b + 1);
-}
 
 // Field names are compared without regard to case; only the letters a to z
 // are folded, so names stored in a multi-byte or national code page keep
@@ -178,7 +172,7 @@ void DbfFile::AddField(TQxDBFFieldDefs& defs, const uint8_t* stored, ReadState& 
   TQxDBFFieldDef& def = defs.Add();
   def.Rec().Decode(block);
   if (state.narrow_text_lengths && def.field_type() == 'C') def.Rec().NarrowLength();
-  def.SetName(AsciiUpperCase(TrimBlanks(def.Rec().Name())));
+  def.SetName(AsciiUpperCase(std::string(Trim(def.Rec().Name(), Blanks::kSpace))));
   def.FieldFlag().SetFieldFlag(def.Rec().Flags());
   if (def.field_type() != 'E') def.Setextend_type(dbftUndefined);
 

@@ -85,14 +85,6 @@ bool IsPlainNumber(const std::string& text) {
 
 }  // namespace
 
-int32_t ReadBigEndian32(const uint8_t* bytes) {
-  return static_cast<int32_t>(DecodeBE32(bytes));
-}
-
-int64_t ReadBigEndian64(const uint8_t* bytes) {
-  return static_cast<int64_t>(DecodeBE64(bytes));
-}
-
 bool TryEncodeDays(uint16_t year, uint16_t month, uint16_t day, int32_t& day_number) {
   if (year == 0 || year > 9999 || month < 1 || month > 12) return false;
   if (day == 0 || day > DaysInMonth(year, month)) return false;

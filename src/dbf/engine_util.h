@@ -1,6 +1,6 @@
 // Small stateless helpers shared by the field codec, the memo files and the
-// expression language: big-endian readers, the calendar of the platform's
-// date-time values, and the text builders of index keys.
+// expression language: the calendar of the platform's date-time values and
+// the text builders of index keys. Byte-order readers are in coding.h.
 //
 // Date-times are doubles counting days since 30 December 1899 (day 0), with
 // the time of day as the fraction. Before that origin the whole part counts
@@ -12,11 +12,6 @@
 #include <string>
 
 namespace qxdbf {
-
-// Signed integers stored most significant byte first (FoxPro memo headers,
-// binary fields of dBase 7 tables). REQUIRES: 4 (8) readable bytes.
-int32_t ReadBigEndian32(const uint8_t* bytes);
-int64_t ReadBigEndian64(const uint8_t* bytes);
 
 // True, with the date's day number (days since 30 December 1899), when
 // year/month/day name a real date of the years 1 to 9999 of the Gregorian

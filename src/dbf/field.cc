@@ -13,6 +13,7 @@
 #include "dbf/engine_util.h"
 #include "dbf/errors.h"
 #include "dbf/field_codec.h"
+#include "dbf/text_functions.h"
 
 namespace qxdbf {
 
@@ -21,14 +22,11 @@ namespace {
 constexpr int32_t kDayOfOrigin = kDateDelta;  // 30 December 1899 as a day number from 1 January 1
 constexpr double kMsPerDay = 86400000.0;
 
-std::string Trim(const std::string& s) {
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
+// Field texts are padded with spaces only.
+std::string TrimSpaces(std::string_view s) { return std::string(Trim(s, Blanks::kSpace)); }
 
 bool ParseInt64(const std::string& text, int64_t& out) {
-  std::string t = Trim(text);
+  std::string t = TrimSpaces(text);
   if (!t.empty() && t[0] == '+') t.erase(0, 1);
   auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), out);
   return !t.empty() && ec == std::errc() && ptr == t.data() + t.size();
@@ -36,7 +34,7 @@ bool ParseInt64(const std::string& text, int64_t& out) {
 
 // Decimal text with "." or "," as the separator.
 bool ParseDouble(const std::string& text, double& out) {
-  std::string t = Trim(text);
+  std::string t = TrimSpaces(text);
   if (t.find('.') == std::string::npos) {
     if (auto comma = t.find(','); comma != std::string::npos) t[comma] = '.';
   }
@@ -96,7 +94,7 @@ std::string FormatTime(int64_t ms) {
 
 // HH:MM:SS, as FormatTime writes it, with optional milliseconds (.mmm).
 bool ParseTime(const std::string& text, int64_t& ms) {
-  const std::string t = Trim(text);
+  const std::string t = TrimSpaces(text);
   int h = 0, m = 0, sec = 0, milli = 0;
   char tail = 0;
   const bool ok = (t.size() == 8 && std::sscanf(t.c_str(), "%2d:%2d:%2d%c", &h, &m, &sec, &tail) == 3) ||
@@ -109,7 +107,7 @@ bool ParseTime(const std::string& text, int64_t& ms) {
 
 // YYYY-MM-DD, YYYYMMDD or DD/MM/YYYY, as a day number from 1 January 1.
 bool ParseDate(const std::string& text, int32_t& day_number) {
-  const std::string t = Trim(text);
+  const std::string t = TrimSpaces(text);
   int y = 0, m = 0, d = 0;
   char tail = 0;
   bool ok = (t.size() == 10 && std::sscanf(t.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) == 3) ||
@@ -229,7 +227,7 @@ int64_t TField::AsLargeInt() const {
     case ftString: case ftFixedChar: {
       int64_t v = 0;
       std::string text = reinterpret_cast<const char*>(p);
-      if (!ParseInt64(text, v)) ConversionError(Trim(text), "integer");
+      if (!ParseInt64(text, v)) ConversionError(TrimSpaces(text), "integer");
       return v;
     }
     default: ConversionError(name_, "integer");
@@ -253,7 +251,7 @@ double TField::AsFloat() const {
     case ftString: case ftFixedChar: {
       double v = 0;
       std::string text = reinterpret_cast<const char*>(p);
-      if (!ParseDouble(text, v)) ConversionError(Trim(text), "floating point");
+      if (!ParseDouble(text, v)) ConversionError(TrimSpaces(text), "floating point");
       return v;
     }
     default: return static_cast<double>(AsLargeInt());
@@ -266,7 +264,7 @@ int64_t TField::AsCurrency() const {
     const uint8_t* buf = ReadBuffer(has);
     std::string text = reinterpret_cast<const char*>(buf);
     int64_t v = 0;
-    if (has && !Trim(text).empty() && !ParseMoney(text, v)) ConversionError(Trim(text), "money");
+    if (has && !TrimSpaces(text).empty() && !ParseMoney(text, v)) ConversionError(TrimSpaces(text), "money");
     return v;
   }
   return std::llround(AsFloat() * 10000.0);
@@ -284,7 +282,7 @@ double TField::AsDateTime() const {
     case ftString: case ftFixedChar: {
       int32_t day = 0;
       std::string text = reinterpret_cast<const char*>(p);
-      if (!ParseDate(text, day)) ConversionError(Trim(text), "date");
+      if (!ParseDate(text, day)) ConversionError(TrimSpaces(text), "date");
       return day - kDayOfOrigin;
     }
     default: ConversionError(name_, "date");
@@ -301,7 +299,7 @@ bool TField::AsBoolean() const {
     return v != 0;
   }
   if (IsText()) {
-    const std::string t = Trim(reinterpret_cast<const char*>(buf));
+    const std::string t = TrimSpaces(reinterpret_cast<const char*>(buf));
     if (t == "T" || t == "t" || t == "Y" || t == "y") return true;
     if (t == "F" || t == "f" || t == "N" || t == "n") return false;
     ConversionError(t, "Boolean");
@@ -345,13 +343,13 @@ void TField::SetAsString(const std::string& value) {
     SetData(buf.data());
     return;
   }
-  if (Trim(value).empty()) {
+  if (TrimSpaces(value).empty()) {
     Clear();
     return;
   }
   switch (type_) {
     case ftBoolean: {
-      const std::string t = Trim(value);
+      const std::string t = TrimSpaces(value);
       if (t == "T" || t == "t" || t == "Y" || t == "y" || t == "1" || t == "True" || t == "true")
         SetAsBoolean(true);
       else if (t == "F" || t == "f" || t == "N" || t == "n" || t == "0" || t == "False" || t == "false")
@@ -362,13 +360,13 @@ void TField::SetAsString(const std::string& value) {
     }
     case ftDate: {
       int32_t day = 0;
-      if (!ParseDate(value, day)) ConversionError(Trim(value), "date");
+      if (!ParseDate(value, day)) ConversionError(TrimSpaces(value), "date");
       SetAsDateTime(day - kDayOfOrigin);
       return;
     }
     case ftDateTime: {
       // A date, or a date and a time as AsString writes them.
-      const std::string t = Trim(value);
+      const std::string t = TrimSpaces(value);
       const size_t gap = t.find_first_of(" T");
       int32_t day = 0;
       int64_t ms = 0;
@@ -381,14 +379,14 @@ void TField::SetAsString(const std::string& value) {
     }
     case ftTime: {
       int64_t ms = 0;
-      if (!ParseTime(value, ms)) ConversionError(Trim(value), "time");
+      if (!ParseTime(value, ms)) ConversionError(TrimSpaces(value), "time");
       const auto stored = static_cast<int32_t>(ms);
       SetData(&stored);
       return;
     }
     case ftCurrency: {
       int64_t money = 0;
-      if (!ParseMoney(value, money)) ConversionError(Trim(value), "money");
+      if (!ParseMoney(value, money)) ConversionError(TrimSpaces(value), "money");
       SetAsCurrency(money);
       return;
     }
@@ -400,12 +398,12 @@ void TField::SetAsString(const std::string& value) {
 void TField::SetAsNumberText(const std::string& value) {
   if (type_ == ftFloat) {
     double v = 0;
-    if (!ParseDouble(value, v)) ConversionError(Trim(value), "floating point");
+    if (!ParseDouble(value, v)) ConversionError(TrimSpaces(value), "floating point");
     SetAsFloat(v);
     return;
   }
   int64_t v = 0;
-  if (!ParseInt64(value, v)) ConversionError(Trim(value), "integer");
+  if (!ParseInt64(value, v)) ConversionError(TrimSpaces(value), "integer");
   SetAsLargeInt(v);
 }
 

@@ -40,6 +40,17 @@ constexpr int kSeekFromBeginning = 0;
 constexpr int kSeekFromCurrent = 1;
 constexpr int kSeekFromEnd = 2;
 
+// The one mapping of a seek origin to a position, for files and memory
+// streams alike. IsSeekOrigin says whether `origin` is one of the three;
+// SeekTarget answers `offset` past the start, past `position` or past `size`
+// (the size is read only for kSeekFromEnd, as learning it may cost a system
+// call). The caller checks the range of the answer.
+inline bool IsSeekOrigin(int origin) { return origin >= kSeekFromBeginning && origin <= kSeekFromEnd; }
+inline int64_t SeekTarget(int origin, int32_t offset, int64_t position, int64_t size) {
+  const int64_t base = origin == kSeekFromCurrent ? position : origin == kSeekFromEnd ? size : 0;
+  return base + offset;
+}
+
 // The access part of an open.
 constexpr int kFileAccessRead = 0;
 constexpr int kFileAccessWrite = 1;

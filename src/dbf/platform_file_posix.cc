@@ -216,25 +216,15 @@ int32_t PlatformFile::Write(const void* buffer, int32_t count) {
 
 int32_t PlatformFile::Seek(int32_t offset, int origin) {
   if (fd_ < 0) return FailWithMinusOne(EBADF);
-  int64_t base;
-  switch (origin) {
-    case kSeekFromBeginning:
-      base = 0;
-      break;
-    case kSeekFromCurrent:
-      base = position_;
-      break;
-    case kSeekFromEnd: {
-      struct stat st;
-      ++call_counts.sizes;
-      if (::fstat(fd_, &st) != 0) return FailWithMinusOne(errno);
-      base = st.st_size;
-      break;
-    }
-    default:
-      return FailWithMinusOne(EINVAL);
+  if (!IsSeekOrigin(origin)) return FailWithMinusOne(EINVAL);
+  int64_t size = 0;
+  if (origin == kSeekFromEnd) {
+    struct stat st;
+    ++call_counts.sizes;
+    if (::fstat(fd_, &st) != 0) return FailWithMinusOne(errno);
+    size = st.st_size;
   }
-  const int64_t target = base + offset;
+  const int64_t target = SeekTarget(origin, offset, position_, size);
   if (target < 0) return FailWithMinusOne(EINVAL);
   if (target > kMaxPosition) return FailWithMinusOne(EOVERFLOW);
   position_ = target;

@@ -41,21 +41,8 @@ int32_t TMemoryStream::Write(const void* buffer, int32_t count) {
 }
 
 int32_t TMemoryStream::Seek(int32_t offset, int origin) {
-  int64_t base;
-  switch (origin) {
-    case kSeekFromBeginning:
-      base = 0;
-      break;
-    case kSeekFromCurrent:
-      base = position_;
-      break;
-    case kSeekFromEnd:
-      base = Size();
-      break;
-    default:
-      return -1;
-  }
-  const int64_t target = base + offset;
+  if (!IsSeekOrigin(origin)) return -1;
+  const int64_t target = SeekTarget(origin, offset, position_, Size());
   if (target < 0 || target > kMaxPosition) return -1;
   position_ = static_cast<int32_t>(target);
   return position_;

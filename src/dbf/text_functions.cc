@@ -108,4 +108,25 @@ std::string StrTran(const std::string& text, const std::string& search,
   return ReplaceUntilNoneLeft(text, search, replace);
 }
 
+bool IsBlank(char c, Blanks blanks) {
+  const auto code = static_cast<unsigned char>(c);
+  switch (blanks) {
+    case Blanks::kSpace: return code == ' ';
+    case Blanks::kSpaceOrTab: return code == ' ' || code == '\t';
+    case Blanks::kWhiteSpace: return code == ' ' || (code >= '\t' && code <= '\r');
+    case Blanks::kControl: return code <= ' ';
+  }
+  return false;
+}
+
+std::string_view Trim(std::string_view text, Blanks blanks) {
+  while (!text.empty() && IsBlank(text.front(), blanks)) text.remove_prefix(1);
+  return TrimRight(text, blanks);
+}
+
+std::string_view TrimRight(std::string_view text, Blanks blanks) {
+  while (!text.empty() && IsBlank(text.back(), blanks)) text.remove_suffix(1);
+  return text;
+}
+
 }  // namespace qxdbf

@@ -1,9 +1,11 @@
 // Text routines behind the SUBSTR, STUFF and STRTRAN functions of the
-// expression language. Positions count from 1, as in xBase.
+// expression language, and the one trim every layer uses. Positions count
+// from 1, as in xBase.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace qxdbf {
 
@@ -41,5 +43,24 @@ std::string Stuff(const std::string& text, int64_t start, int64_t remove,
 std::string StrTran(const std::string& text, const std::string& search,
                     const std::string& replace = std::string(), int64_t start = 1,
                     int64_t count = 0);
+
+// Which characters a trim takes off the ends of a text. Each caller names
+// the set its input needs: fixed-width fields are padded with spaces only,
+// while texts typed by people or read from configuration may carry tabs,
+// line ends or other control characters.
+enum class Blanks {
+  kSpace,       // code 32 only: the padding of fixed-width fields
+  kSpaceOrTab,  // code 32 and the horizontal tab
+  kWhiteSpace,  // space, tab, line feed, vertical tab, form feed, carriage return
+  kControl,     // every character of code 32 and below
+};
+
+// Whether `c` belongs to the set `blanks`. Bytes above 127 never do.
+bool IsBlank(char c, Blanks blanks);
+
+// `text` without the characters of `blanks` at both ends (Trim) or at its
+// end only (TrimRight). The result views the same characters as `text`.
+std::string_view Trim(std::string_view text, Blanks blanks);
+std::string_view TrimRight(std::string_view text, Blanks blanks);
 
 }  // namespace qxdbf

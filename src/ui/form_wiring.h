@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "app/form1.h"
+#include "bridge/form1.h"
 #include "ui/headless_ui.h"
 #include "ui/monitor_timers.h"
 #include "ui/monitor_window.h"

@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string>
 
-#include "app/monitor_ui.h"
+#include "bridge/monitor_ui.h"
 #include "ui/monitor_timers.h"
 
 namespace veltrix::ui {

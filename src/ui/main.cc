@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "app/demo_data.h"
-#include "app/fb_client.h"
-#include "app/form1.h"
-#include "app/monitor_status.h"
+#include "demo/demo_data.h"
+#include "pos/fb_client.h"
+#include "bridge/form1.h"
+#include "bridge/monitor_status.h"
 #include "ui/command_line.h"
 #include "ui/form_wiring.h"
 #include "ui/headless_ui.h"

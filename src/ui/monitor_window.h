@@ -15,7 +15,7 @@
 #include <functional>
 #include <string>
 
-#include "app/monitor_ui.h"
+#include "bridge/monitor_ui.h"
 #include "ui/monitor_timers.h"
 
 namespace veltrix::ui {

@@ -3,8 +3,8 @@
 // that the status knows the last error and the last transfer.
 #pragma once
 
-#include "app/monitor_status.h"
-#include "app/monitor_ui.h"
+#include "bridge/monitor_status.h"
+#include "bridge/monitor_ui.h"
 
 namespace veltrix::ui {
 

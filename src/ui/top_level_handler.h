@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "app/monitor_ui.h"
+#include "bridge/monitor_ui.h"
 
 namespace veltrix::ui {
 

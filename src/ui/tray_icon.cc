@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QPixmap>
 
-#include "app/form1.h"
+#include "bridge/form1.h"
 
 namespace veltrix::ui {
 

@@ -40,11 +40,11 @@ TEST(AccessModeTest, PackedValueSetsTheSwitchesAndReadsBack) {
     uint32_t read_back;
   };
   const Case cases[] = {
-      {66, {true, false, true, false, false, true}, 66},  // the bridge's shared tables
-      {18, {true, false, true, true, false, false}, 18},  // the bridge's exclusive tables
+      {kReadWriteShared, {true, false, true, false, false, true}, 66},  // the bridge's shared tables
+      {kReadWriteExclusive, {true, false, true, true, false, false}, 18},  // the bridge's exclusive tables
       {0, {true, false, false, false, false, false}, 0},  // read-only, no sharing
       {0x01, {true, true, false, false, false, false}, 0x01},
-      {0x30, {true, false, false, true, true, false}, 0x30},
+      {kShareExclusiveBit | kShareDenyWriteBit, {true, false, false, true, true, false}, 0x30},
       {0x7F, {true, true, true, true, true, true}, 0x73},  // bits 2 and 3 dropped
       {0xFFFFFF00, {true, false, false, false, false, false}, 0},
   };
@@ -69,9 +69,9 @@ TEST(AccessModeTest, SwitchesPackIntoTheirBits) {
 
 TEST(AccessModeTest, SettingDoesNotRefreshTheCacheButTheNextReadDoes) {
   TAccessMode mode;
-  mode.SetAccessMode(66);
+  mode.SetAccessMode(qxdbf::kReadWriteShared);
   EXPECT_EQ(mode.AccessMode(), 66u);
-  mode.SetAccessMode(18);
+  mode.SetAccessMode(qxdbf::kReadWriteExclusive);
   EXPECT_EQ(mode.LastAccessMode(), 66u);
   EXPECT_EQ(mode.AccessMode(), 18u);
   EXPECT_EQ(mode.LastAccessMode(), 18u);

@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
   if (argc < 4 || argc > 6) return 2;
   const int writer = std::atoi(argv[2]);
   const int count = std::atoi(argv[3]);
-  const uint32_t mode = argc >= 5 ? static_cast<uint32_t>(std::atoi(argv[4])) : 66;
+  const uint32_t mode = argc >= 5 ? static_cast<uint32_t>(std::atoi(argv[4])) : qxdbf::kReadWriteShared;
   const bool hold = argc == 6 && std::strcmp(argv[5], "hold") == 0;
   if (argc == 6 && !hold) return 2;
   try {

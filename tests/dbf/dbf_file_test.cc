@@ -11,19 +11,10 @@ namespace qxdbf {
 namespace {
 
 using qxdbf_test::BuildTable;
+using qxdbf_test::OpenDbfFile;
 using qxdbf_test::RawField;
 using qxdbf_test::TempDir;
 using qxdbf_test::WriteAll;
-
-// Opens `path` read-write shared and reads header and descriptors.
-void OpenTable(DbfFile& file, const std::string& path) {
-  file.Proxy().SetFileName(path);
-  file.Proxy().AccessMode().SetAccessMode(0x42);
-  file.Proxy().Open();
-  ASSERT_TRUE(file.Proxy().IsOpen());
-  file.ReadHeader();
-  file.ReadFieldDescriptors();
-}
 
 std::string Record(const std::string& body) { return " " + body; }
 
@@ -34,7 +25,7 @@ TEST(DbfFileTest, LegacyLayoutGivesTypesAndOffsets) {
                              {"CODIGO", 'N', 10}, {"DATA", 'D', 8}},
                             {}));
   DbfFile file;
-  OpenTable(file, path);
+  OpenDbfFile(file, path);
   const auto& defs = file.FieldDefs();
   ASSERT_EQ(defs.Count(), 5);
   struct Expect { const char* name; TFieldType type; int32_t offset; int32_t size; int32_t precision; };
@@ -62,7 +53,7 @@ TEST(DbfFileTest, DescriptorDetails) {
   WriteAll(path, BuildTable({{"memo", 'C', 0x2C, 0x01}, {" ab  ", 'N', 9}, {"C", 'N', 10}}, {},
                             0x03, true, -1, 1 + 300 + 9 + 10));
   DbfFile file;
-  OpenTable(file, path);
+  OpenDbfFile(file, path);
   const auto& defs = file.FieldDefs();
   EXPECT_EQ(defs[0].Name(), "MEMO");
   EXPECT_EQ(defs[0].Width(), 300);
@@ -90,7 +81,7 @@ TEST(DbfFileTest, VersionBytes) {
     bytes[28] = c.flags;
     WriteAll(dir.File("v.dbf"), bytes);
     DbfFile file;
-    OpenTable(file, dir.File("v.dbf"));
+    OpenDbfFile(file, dir.File("v.dbf"));
     EXPECT_EQ(file.DbfVersion(), c.dbf);
     EXPECT_EQ(file.LobVersion(), c.lob);
     EXPECT_EQ(file.FoxTableFlag().TableFlag(), c.flags);
@@ -103,7 +94,7 @@ TEST(DbfFileTest, UnknownVersionByteIsNotDbfAndClosesTheFile) {
   WriteAll(path, BuildTable({{"A", 'C', 5}}, {}, 0x02));
   DbfFile file;
   file.Proxy().SetFileName(path);
-  file.Proxy().AccessMode().SetAccessMode(0x42);
+  file.Proxy().AccessMode().SetAccessMode(qxdbf::kReadWriteShared);
   file.Proxy().Open();
   try {
     file.ReadHeader();
@@ -134,7 +125,7 @@ TEST(DbfFileTest, RecordCountComesFromTheFileSize) {
     for (int i = 0; i < c.extra; ++i) bytes.push_back('x');
     WriteAll(dir.File("t.dbf"), bytes);
     DbfFile file;
-    OpenTable(file, dir.File("t.dbf"));
+    OpenDbfFile(file, dir.File("t.dbf"));
     EXPECT_EQ(file.HeaderLength(), 129);
     EXPECT_EQ(file.RecordPosition(1), 129);
     EXPECT_EQ(file.RecordPosition(3), 129 + 2 * 5);
@@ -150,7 +141,7 @@ TEST(DbfFileTest, EndOfFileMarkerIsAddedOnlyWhenMissing) {
     const auto bytes = BuildTable({{"A", 'C', 4}}, {Record("abcd")}, 0x03, has_marker);
     WriteAll(path, bytes);
     DbfFile file;
-    OpenTable(file, path);
+    OpenDbfFile(file, path);
     file.EnsureEndOfFileMarker();
     file.Proxy().Close();
     const auto after = qxdbf_test::ReadAll(path);
@@ -188,7 +179,7 @@ TEST(DbfFileTest, DamagedFilesAreRefusedWithTheirName) {
     WriteAll(path, c.bytes);
     DbfFile file;
     file.Proxy().SetFileName(path);
-    file.Proxy().AccessMode().SetAccessMode(0x42);
+    file.Proxy().AccessMode().SetAccessMode(qxdbf::kReadWriteShared);
     file.Proxy().Open();
     ASSERT_TRUE(file.Proxy().IsOpen());
     try {
@@ -218,7 +209,7 @@ TEST(DbfFileTest, TypeLettersOutsideTheirVersionsFailTheOpen) {
     WriteAll(dir.File("t.dbf"), BuildTable({{"F", c.letter, 8}}, {}, c.version));
     DbfFile file;
     file.Proxy().SetFileName(dir.File("t.dbf"));
-    file.Proxy().AccessMode().SetAccessMode(0x42);
+    file.Proxy().AccessMode().SetAccessMode(qxdbf::kReadWriteShared);
     file.Proxy().Open();
     file.ReadHeader();
     try {
@@ -234,7 +225,7 @@ TEST(DbfFileTest, UnknownLetterIsSkippedByItsLength) {
   TempDir dir;
   WriteAll(dir.File("t.dbf"), BuildTable({{"A", 'C', 2}, {"ODD", 'Q', 5}, {"B", 'C', 3}}, {}));
   DbfFile file;
-  OpenTable(file, dir.File("t.dbf"));
+  OpenDbfFile(file, dir.File("t.dbf"));
   const auto& defs = file.FieldDefs();
   ASSERT_EQ(defs.Count(), 3);
   EXPECT_FALSE(defs[1].HasDataSetField());

@@ -155,18 +155,5 @@ TEST(IsBlankTextTest, LooksOnlyAtTheFirstBytes) {
   EXPECT_TRUE(IsBlankText(nullptr, -1));
 }
 
-TEST(BigEndianTest, ReadsSignedMostSignificantFirst) {
-  const uint8_t small[4] = {0x00, 0x00, 0x01, 0x02};
-  const uint8_t negative[4] = {0xFF, 0xFF, 0xFF, 0xFE};
-  const uint8_t lowest[4] = {0x80, 0x00, 0x00, 0x00};
-  EXPECT_EQ(ReadBigEndian32(small), 258);
-  EXPECT_EQ(ReadBigEndian32(negative), -2);
-  EXPECT_EQ(ReadBigEndian32(lowest), INT32_MIN);
-  const uint8_t wide[8] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08};
-  const uint8_t minus_one[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-  EXPECT_EQ(ReadBigEndian64(wide), int64_t{0x0102030405060708});
-  EXPECT_EQ(ReadBigEndian64(minus_one), -1);
-}
-
 }  // namespace
 }  // namespace qxdbf

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "dbf/coding.h"
 #include "dbf/dbf_ntx.h"
 #include "dbf/errors.h"
 #include "test_util.h"
@@ -37,7 +38,7 @@ std::string Live(const std::vector<std::string>& fields) {
 std::vector<std::vector<std::string>> EngineValues(const std::string& path) {
   TQxDBFNTX table;
   table.SetDBFFileName(path);
-  table.AccessMode().SetAccessMode(66);
+  table.AccessMode().SetAccessMode(qxdbf::kReadWriteShared);
   table.Open();
   std::vector<std::vector<std::string>> rows;
   for (table.First(); !table.Eof(); table.Next()) {
@@ -143,7 +144,7 @@ TEST(ForeignTables, FieldNamesKeepBytesOutsideTheAsciiLetters) {
   WriteAll(path, BuildTable({{gbk, 'C', 2}, {utf8, 'C', 2}, {"abc_1", 'C', 2}}, {Live({"x ", "y ", "z "})}));
   TQxDBFNTX table;
   table.SetDBFFileName(path);
-  table.AccessMode().SetAccessMode(66);
+  table.AccessMode().SetAccessMode(qxdbf::kReadWriteShared);
   table.Open();
   EXPECT_EQ(table.Fields(0).FieldName(), gbk);
   EXPECT_EQ(table.Fields(1).FieldName(), "PRE\xC3\xA7O");
@@ -209,7 +210,7 @@ TEST(ForeignTables, VisualFoxProVarcharVarbinaryAndBlob) {
   WriteAll(path, VarcharTable());
   TQxDBFNTX table;
   table.SetDBFFileName(path);
-  table.AccessMode().SetAccessMode(66);
+  table.AccessMode().SetAccessMode(qxdbf::kReadWriteShared);
   table.Open();
   EXPECT_EQ(table.DbfVersion(), xVisualFoxPro);
   table.First();
@@ -242,7 +243,7 @@ TEST(ForeignTables, VisualFoxProVarcharTablesAreCreatedAndWritten) {
   EXPECT_EQ(bytes[0], 0x32);
   TQxDBFNTX table;
   table.SetDBFFileName(path);
-  table.AccessMode().SetAccessMode(66);
+  table.AccessMode().SetAccessMode(qxdbf::kReadWriteShared);
   table.Open();
   table.Append();
   table.FieldByName("NAME").SetAsString("ab");
@@ -254,8 +255,8 @@ TEST(ForeignTables, VisualFoxProVarcharTablesAreCreatedAndWritten) {
   table.Close();
 
   bytes = ReadAll(path);
-  const size_t header = bytes[8] | (bytes[9] << 8);
-  const size_t width = bytes[10] | (bytes[11] << 8);
+  const size_t header = DecodeLE16(bytes.data() + 8);
+  const size_t width = DecodeLE16(bytes.data() + 10);
   ASSERT_EQ(width, 1u + 6 + 4 + 4 + 1);
   // Record 1: "ab", zeros, length 2; RAW three bytes and length 3; the
   // flags: NAME length bit (0), RAW length bit (1), RAW null bit (2) clear.

@@ -55,13 +55,13 @@ int main(int argc, char** argv) {
   const std::string mode = argv[1];
   const std::string path = argv[2];
   qxdbf::TProxyStream proxy;
-  if (mode == "open-exclusive" && argc == 3) return OpenThroughProxy(path, 18, proxy);
-  if (mode == "open-shared" && argc == 3) return OpenThroughProxy(path, 66, proxy);
+  if (mode == "open-exclusive" && argc == 3) return OpenThroughProxy(path, qxdbf::kReadWriteExclusive, proxy);
+  if (mode == "open-shared" && argc == 3) return OpenThroughProxy(path, qxdbf::kReadWriteShared, proxy);
   uint32_t offset = 0;
   uint32_t length = 0;
   if (argc != 5 || !ParseUint32(argv[3], &offset) || !ParseUint32(argv[4], &length)) return kUsage;
   if (mode == "lock") {
-    if (OpenThroughProxy(path, 66, proxy) != kGranted) return kUsage;
+    if (OpenThroughProxy(path, qxdbf::kReadWriteShared, proxy) != kGranted) return kUsage;
     return proxy.Lock(offset, length) ? kGranted : kRefused;
   }
   if (mode == "posix-lock") return PosixLock(path, offset, length);

@@ -22,8 +22,8 @@ using qxdbf_test::RunProgram;
 using qxdbf_test::TempDir;
 using qxdbf_test::WriteAll;
 
-constexpr uint32_t kShared = 66;     // read-write, shared with everybody
-constexpr uint32_t kExclusive = 18;  // read-write, nobody else
+constexpr uint32_t kShared = qxdbf::kReadWriteShared;     // read-write, shared with everybody
+constexpr uint32_t kExclusive = qxdbf::kReadWriteExclusive;  // read-write, nobody else
 constexpr int32_t kMaxPosition = 2147483647;
 
 // Clipper lock positions: the header byte, record n at kHeaderByte + n, and
@@ -115,7 +115,7 @@ TEST_F(ProxyFileTest, OpenOfAMissingFileStaysClosedAndCreatesNothing) {
 
 TEST_F(ProxyFileTest, OpenRefusesADirectory) {
   TProxyStream proxy;
-  EXPECT_FALSE(OpenOn(proxy, 0x40, dir_.path()));
+  EXPECT_FALSE(OpenOn(proxy, qxdbf::kReadShared, dir_.path()));
 }
 
 TEST_F(ProxyFileTest, SeekFollowsTheSigned32BitRules) {
@@ -206,9 +206,10 @@ TEST_F(ProxyFileTest, ShareModesBetweenProxiesOfOneProcess) {
   const Case cases[] = {
       {kShared, kShared, true},     {kShared, kExclusive, false},
       {kExclusive, kShared, false}, {kExclusive, kExclusive, false},
-      {0x00, 0x40, false},  // "no sharing" is exclusive
-      {0x20, 0x42, true},           {0x30, 0x40, true},
-      {0x40, 0x10, false},
+      {0, kReadShared, false},  // "no sharing" is exclusive
+      {kShareDenyWriteBit, kReadWriteShared, true},
+      {kShareExclusiveBit | kShareDenyWriteBit, kReadShared, true},
+      {kReadShared, kReadExclusive, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.first) + " then " + std::to_string(c.second));
@@ -333,7 +334,7 @@ TEST_F(ProxyFileTest, CloseReleasesAndForgetsEveryLock) {
 
 TEST_F(ProxyFileTest, AReadOnlyProxyLocksAgainstWriters) {
   TProxyStream reader;
-  ASSERT_TRUE(OpenOn(reader, 0x40));
+  ASSERT_TRUE(OpenOn(reader, qxdbf::kReadShared));
   ASSERT_TRUE(reader.Lock(kHeaderByte, 1));
   EXPECT_EQ(ChildLock(path_, kHeaderByte, 1), kRefused);
   TProxyStream writer;
@@ -364,7 +365,7 @@ TEST_F(ProxyFileTest, LoadFromFileReplacesTheContentThroughATrackedBuffer) {
   EXPECT_EQ(ReadAll(path_), content);
 
   TProxyStream reader;
-  ASSERT_TRUE(OpenOn(reader, 0x40));
+  ASSERT_TRUE(OpenOn(reader, qxdbf::kReadShared));
   EXPECT_THROW(reader.LoadFromFile(source), EQxDBFIoError);
   EXPECT_EQ(GlobalMemMgr().Count(), tracked);
 }

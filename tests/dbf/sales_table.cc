@@ -2,18 +2,14 @@
 
 #include <algorithm>
 
+#include "dbf/coding.h"
 #include "dbf/table_creator.h"
 
 namespace qxdbf_test {
 
 using qxdbf::TQxDBFNTX;
 
-std::string MakeSales(const TempDir& dir, int records) {
-  const std::string path = dir.File("kq000009.dat");
-  qxdbf::TQxDBFFieldDefs defs;
-  defs.Add("WRITER", 'N', 3);
-  defs.Add("SEQ", 'N', 8);
-  defs.Add("TEXT", 'C', 30);
+std::string MakeNumbered(const std::string& path, qxdbf::TQxDBFFieldDefs& defs, int records) {
   qxdbf::TProxyStream proxy;
   proxy.SetFileName(path);
   qxdbf::TTableFlag flags;
@@ -21,7 +17,7 @@ std::string MakeSales(const TempDir& dir, int records) {
   if (records > 0) {
     TQxDBFNTX t;
     t.SetDBFFileName(path);
-    t.AccessMode().SetAccessMode(18);
+    t.AccessMode().SetAccessMode(qxdbf::kReadWriteExclusive);
     t.Open();
     for (int i = 1; i <= records; ++i) {
       t.Append();
@@ -33,10 +29,18 @@ std::string MakeSales(const TempDir& dir, int records) {
   return path;
 }
 
+std::string MakeSales(const TempDir& dir, int records) {
+  qxdbf::TQxDBFFieldDefs defs;
+  defs.Add("WRITER", 'N', 3);
+  defs.Add("SEQ", 'N', 8);
+  defs.Add("TEXT", 'C', 30);
+  return MakeNumbered(dir.File("kq000009.dat"), defs, records);
+}
+
 std::unique_ptr<TQxDBFNTX> OpenShared(const std::string& path, int32_t attempts) {
   auto t = std::make_unique<TQxDBFNTX>();
   t->SetDBFFileName(path);
-  t->AccessMode().SetAccessMode(66);
+  t->AccessMode().SetAccessMode(qxdbf::kReadWriteShared);
   t->SetWaitBusyRes(attempts);
   t->Open();
   return t;
@@ -44,7 +48,7 @@ std::unique_ptr<TQxDBFNTX> OpenShared(const std::string& path, int32_t attempts)
 
 uint32_t StoredCount(const std::string& path) {
   const auto bytes = ReadAll(path);
-  return bytes[4] | (bytes[5] << 8) | (bytes[6] << 16) | (static_cast<uint32_t>(bytes[7]) << 24);
+  return qxdbf::DecodeLE32(bytes.data() + 4);
 }
 
 bool HeaderDateIsToday(const std::string& path) {

@@ -16,6 +16,9 @@ namespace qxdbf_test {
 constexpr size_t kSalesHeader = 32 + 3 * 32 + 2;
 constexpr size_t kSalesRecord = 42;
 
+// Creates the table `path` with `defs` and `records` records whose SEQ field
+// is 1 to `records`, appended through an exclusive open; answers `path`.
+std::string MakeNumbered(const std::string& path, qxdbf::TQxDBFFieldDefs& defs, int records);
 // Creates kq000009.dat in `dir` with `records` records whose SEQ is 1 to
 // `records`, appended through an exclusive open; answers its path.
 std::string MakeSales(const TempDir& dir, int records = 0);

@@ -49,7 +49,7 @@ TEST(AppendCallsTest, ExclusiveAppendIsOneWriteAndTheHeaderWaitsForTheClose) {
   const std::string path = MakeSales(dir, 10);
   TQxDBFNTX table;
   table.SetDBFFileName(path);
-  table.AccessMode().SetAccessMode(18);
+  table.AccessMode().SetAccessMode(qxdbf::kReadWriteExclusive);
   table.Open();
   const PlatformCallCounts before = ThreadPlatformCalls();
   for (int seq = 11; seq <= 60; ++seq) AppendSeq(table, seq);
@@ -157,7 +157,7 @@ TEST(HeldCountTest, FlushAndTruncateKeepTheHeaderRight) {
   const std::string path = MakeSales(dir, 10);
   TQxDBFNTX table;
   table.SetDBFFileName(path);
-  table.AccessMode().SetAccessMode(18);
+  table.AccessMode().SetAccessMode(qxdbf::kReadWriteExclusive);
   table.Open();
   for (int seq = 11; seq <= 15; ++seq) AppendSeq(table, seq);
   table.Flush();
@@ -185,7 +185,7 @@ TEST(HeldCountTest, AKilledExclusiveWriterLeavesEveryRecordReadable) {
   TempDir dir;
   const std::string path = MakeSales(dir, 10);
   {
-    ChildProcess writer({ChildProgram("append_child"), path, "7", "25", "18", "hold"});
+    ChildProcess writer({ChildProgram("append_child"), path, "7", "25", std::to_string(kReadWriteExclusive), "hold"});
     ASSERT_EQ(writer.ReadLine(), "posted 25");
     writer.Kill();
   }

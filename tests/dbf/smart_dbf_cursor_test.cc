@@ -42,7 +42,7 @@ std::string MakeTable(const TempDir& dir, int count, int record_length,
 
 class CursorTest : public ::testing::Test {
  protected:
-  void Open(const std::string& path, uint32_t mode = 0x40) {
+  void Open(const std::string& path, uint32_t mode = qxdbf::kReadShared) {
     table.SetDBFFileName(path);
     table.AccessMode().SetAccessMode(mode);
     table.Open();
@@ -143,7 +143,7 @@ TEST_F(CursorTest, EmptyTable) {
     TempDir d;
     TQxDBFNTX t;
     t.SetDBFFileName(MakeTable(d, 0, 20, nullptr, eof));
-    t.AccessMode().SetAccessMode(0x40);
+    t.AccessMode().SetAccessMode(qxdbf::kReadShared);
     t.Open();
     EXPECT_TRUE(t.Bof());
     EXPECT_TRUE(t.Eof());

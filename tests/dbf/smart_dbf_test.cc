@@ -43,7 +43,7 @@ TEST(SmartDbfTest, ReadsTheLegacyFieldTypes) {
   TempDir dir;
   TQxDBFNTX table;
   table.SetDBFFileName(Legacy(dir));
-  table.AccessMode().SetAccessMode(66);
+  table.AccessMode().SetAccessMode(qxdbf::kReadWriteShared);
   table.Open();
   EXPECT_EQ(table.FieldCount(), 4);
   EXPECT_EQ(table.FieldByName("codigo").AsString(), "000123");
@@ -90,7 +90,7 @@ TEST(SmartDbfTest, VisualFoxProMemoPointersFitTheirFieldBuffers) {
   WriteAll(path, bytes);
   TQxSmartDBF table;
   table.SetDBFFileName(path);
-  table.AccessMode().SetAccessMode(0x40);
+  table.AccessMode().SetAccessMode(qxdbf::kReadShared);
   table.Open();
   ASSERT_EQ(table.FieldCount(), 1);
   EXPECT_EQ(table.Fields(0).DataType(), ftParadoxOle);  // a general field
@@ -116,7 +116,7 @@ TEST(SmartDbfTest, BufferSizeAgainstRecordLength) {
     WriteAll(path, bytes);
     TQxDBFNTX table;
     table.SetDBFFileName(path);
-    table.AccessMode().SetAccessMode(66);
+    table.AccessMode().SetAccessMode(qxdbf::kReadWriteShared);
     if (record_length == 4097) {
       try {
         table.Open();
@@ -146,7 +146,7 @@ TEST(SmartDbfTest, TextIsStoredInTheTablesCodePage) {
     TQxDBFNTX table;
     table.SetDBFFileName(path);
     table.SetOEM(oem);
-    table.AccessMode().SetAccessMode(66);
+    table.AccessMode().SetAccessMode(qxdbf::kReadWriteShared);
     table.Open();
     table.Edit();
     table.FieldByName("CODIGO").SetAsString(ansi + "-LONGER-THAN-THE-FIELD");
@@ -164,7 +164,8 @@ TEST(SmartDbfTest, CloseAddsTheEndMarkerOnlyWhenHeldExclusively) {
   // A shared close holds no lock that would cover the byte after the last
   // record: another program may be appending there.
   struct Case { uint32_t mode; bool grows; };
-  for (const Case c : {Case{66, false}, Case{18, true}, Case{0x40, false}, Case{0x10, false}}) {
+  for (const Case c : {Case{kReadWriteShared, false}, Case{kReadWriteExclusive, true}, Case{kReadShared, false},
+                        Case{kReadExclusive, false}}) {
     SCOPED_TRACE(c.mode);
     TempDir dir;
     const std::string path = Legacy(dir, false);
@@ -188,7 +189,7 @@ TEST(SmartDbfTest, SettingsThatNeedAClosedTable) {
   TempDir dir;
   TQxDBFNTX table;
   table.SetDBFFileName(Legacy(dir));
-  table.AccessMode().SetAccessMode(66);
+  table.AccessMode().SetAccessMode(qxdbf::kReadWriteShared);
   table.Open();
   EXPECT_THROW(table.SetLockProtocol(lpNone), EQxDBFError);
   EXPECT_EQ(table.LockProtocol(), lpClipperLock);
@@ -214,7 +215,7 @@ TEST(SmartDbfTest, EventsAndStates) {
   TempDir dir;
   TQxDBFNTX table;
   table.SetDBFFileName(Legacy(dir));
-  table.AccessMode().SetAccessMode(66);
+  table.AccessMode().SetAccessMode(qxdbf::kReadWriteShared);
   std::vector<std::string> log;
   auto note = [&log](const char* what) { return [&log, what](TDataSet&) { log.push_back(what); }; };
   table.BeforeOpen = note("BeforeOpen");
@@ -251,7 +252,7 @@ TEST(SmartDbfTest, ReadOnlyFieldsAndCalculatedFields) {
   TempDir dir;
   TQxDBFNTX table;
   table.SetDBFFileName(Legacy(dir));
-  table.AccessMode().SetAccessMode(66);
+  table.AccessMode().SetAccessMode(qxdbf::kReadWriteShared);
   table.AddCalculatedField("DOUBLE", ftFloat);
   table.OnCalcFields = [](TDataSet& ds) {
     ds.FieldByName("DOUBLE").SetAsFloat(ds.FieldByName("QUANT").AsFloat() * 2);

@@ -8,6 +8,7 @@
 #include "dbf/dbf_ntx.h"
 #include "dbf/errors.h"
 #include "dbf/table_creator.h"
+#include "sales_table.h"
 #include "test_util.h"
 
 namespace qxdbf {
@@ -20,25 +21,10 @@ using qxdbf_test::TempDir;
 
 // SEQ N(8), TEXT C(20), with `records` records numbered 1 up.
 std::string MakeTable(const TempDir& dir, int records) {
-  const std::string path = dir.File("kq000009.dat");
   TQxDBFFieldDefs defs;
   defs.Add("SEQ", 'N', 8);
   defs.Add("TEXT", 'C', 20);
-  TProxyStream proxy;
-  proxy.SetFileName(path);
-  TTableFlag flags;
-  CreateTableFile(proxy, defs, xBaseIII, flags, false);
-  TQxDBFNTX t;
-  t.SetDBFFileName(path);
-  t.AccessMode().SetAccessMode(18);
-  t.Open();
-  for (int i = 1; i <= records; ++i) {
-    t.Append();
-    t.FieldByName("SEQ").SetAsInteger(i);
-    t.Post();
-  }
-  t.Close();
-  return path;
+  return qxdbf_test::MakeNumbered(dir.File("kq000009.dat"), defs, records);
 }
 
 void Open(TQxDBFNTX& t, const std::string& path, uint32_t mode) {
@@ -67,7 +53,7 @@ TEST(TruncateRecordsTest, TakesTheFileBackByteForByte) {
     const std::vector<uint8_t> before = ReadAll(path);
     {
       TQxDBFNTX t;
-      Open(t, path, 18);
+      Open(t, path, qxdbf::kReadWriteExclusive);
       AppendRecords(t, c.keep + 1, c.keep + 4);
       if (c.pending_insert) {
         t.Append();
@@ -87,7 +73,7 @@ TEST(TruncateRecordsTest, TakesTheFileBackByteForByte) {
       t.Close();
     }
     TQxDBFNTX reader;
-    Open(reader, path, 66);
+    Open(reader, path, qxdbf::kReadWriteShared);
     EXPECT_EQ(reader.RecordCount(), c.keep + 1);
     int seq = 0;
     for (reader.First(); !reader.Eof(); reader.Next()) EXPECT_EQ(reader.FieldByName("SEQ").AsInteger(), ++seq);
@@ -105,7 +91,7 @@ TEST(TruncateRecordsTest, RefusesToGrowAndLeavesTheFile) {
   const std::vector<uint8_t> before = ReadAll(path);
   TQxDBFNTX t;
   EXPECT_THROW(t.TruncateRecords(0), EQxDBFError);  // closed
-  Open(t, path, 18);
+  Open(t, path, qxdbf::kReadWriteExclusive);
   EXPECT_THROW(t.TruncateRecords(3), EQxDBFBadArgument);
   EXPECT_THROW(t.TruncateRecords(-1), EQxDBFBadArgument);
   EXPECT_FALSE(t.HeaderLocked());
@@ -117,7 +103,7 @@ TEST(TruncateRecordsTest, WaitsForTheHeaderLockOfAnotherProgram) {
   TempDir dir;
   const std::string path = MakeTable(dir, 2);
   TQxDBFNTX t;
-  Open(t, path, 66);
+  Open(t, path, qxdbf::kReadWriteShared);
   t.SetWaitBusyRes(5);
   AppendRecords(t, 3, 3);
   {

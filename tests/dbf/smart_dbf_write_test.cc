@@ -101,7 +101,7 @@ TEST(LockTest, RecordLockBookkeeping) {
 
   TQxSmartDBF plain;  // lpNone
   plain.SetDBFFileName(path);
-  plain.AccessMode().SetAccessMode(66);
+  plain.AccessMode().SetAccessMode(qxdbf::kReadWriteShared);
   plain.Open();
   EXPECT_TRUE(plain.LockRecord(5));
   EXPECT_EQ(plain.LockedRecords(), std::vector<int32_t>{5});
@@ -153,7 +153,7 @@ TEST(LockTest, ExclusiveTablesLockNothing) {
   const std::string path = MakeSales(dir, 4);
   TQxDBFNTX table;
   table.SetDBFFileName(path);
-  table.AccessMode().SetAccessMode(18);
+  table.AccessMode().SetAccessMode(qxdbf::kReadWriteExclusive);
   table.Open();
   EXPECT_TRUE(table.FLock());
   EXPECT_TRUE(table.FileLocked());
@@ -325,7 +325,7 @@ TEST(ConcurrencyTest, FourWritersAppendTenThousandRecords) {
   EXPECT_EQ(StoredCount(path), 10000u);
   TQxDBFNTX table;
   table.SetDBFFileName(path);
-  table.AccessMode().SetAccessMode(0x40);
+  table.AccessMode().SetAccessMode(qxdbf::kReadShared);
   table.Open();
   EXPECT_EQ(table.RecordCount(), 10000);
   std::map<int, std::vector<int>> seen;

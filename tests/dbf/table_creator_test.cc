@@ -5,6 +5,7 @@
 
 #include <ctime>
 
+#include "dbf/coding.h"
 #include "dbf/dbf_file.h"
 #include "dbf/errors.h"
 #include "test_util.h"
@@ -12,6 +13,7 @@
 namespace qxdbf {
 namespace {
 
+using qxdbf_test::OpenDbfFile;
 using qxdbf_test::ReadAll;
 using qxdbf_test::TempDir;
 
@@ -20,16 +22,6 @@ CreatedTable Create(const std::string& path, TQxDBFFieldDefs& defs, xBaseVersion
   TProxyStream proxy;
   proxy.SetFileName(path);
   return CreateTableFile(proxy, defs, version, flags, oem);
-}
-
-void Reopen(DbfFile& file, const std::string& path, bool oem = false) {
-  file.SetOEM(oem);
-  file.Proxy().SetFileName(path);
-  file.Proxy().AccessMode().SetAccessMode(0x42);
-  file.Proxy().Open();
-  ASSERT_TRUE(file.Proxy().IsOpen());
-  file.ReadHeader();
-  file.ReadFieldDescriptors();
 }
 
 TEST(TableCreatorTest, DBaseIIIBytes) {
@@ -50,8 +42,8 @@ TEST(TableCreatorTest, DBaseIIIBytes) {
   EXPECT_EQ(bytes[2], today.tm_mon + 1);
   EXPECT_EQ(bytes[3], today.tm_mday);
   EXPECT_EQ(bytes[4] | bytes[5] | bytes[6] | bytes[7], 0);  // count 0
-  EXPECT_EQ(bytes[8] | (bytes[9] << 8), 98);
-  EXPECT_EQ(bytes[10] | (bytes[11] << 8), 19);
+  EXPECT_EQ(DecodeLE16(bytes.data() + 8), 98);
+  EXPECT_EQ(DecodeLE16(bytes.data() + 10), 19);
   for (int i = 12; i < 32; ++i) EXPECT_EQ(bytes[i], 0) << "header byte " << i;
   // First descriptor: name, letter, length, decimals.
   EXPECT_EQ(std::string(bytes.begin() + 32, bytes.begin() + 38), "CODIGO");
@@ -65,7 +57,7 @@ TEST(TableCreatorTest, DBaseIIIBytes) {
   EXPECT_EQ(bytes[97], 0x1A);
 
   DbfFile file;
-  Reopen(file, path);
+  OpenDbfFile(file, path);
   EXPECT_EQ(file.RecordCount(), 0);
   EXPECT_EQ(file.RecordPosition(1), 98);
 }
@@ -104,7 +96,7 @@ TEST(TableCreatorTest, EveryVersionReadsBack) {
     EXPECT_EQ(created.has_memo, c.memo);
 
     DbfFile file;
-    Reopen(file, path);
+    OpenDbfFile(file, path);
     EXPECT_EQ(file.DbfVersion(), c.reopened);
     const int n = defs.Count();
     const int expected_header = 32 + (c.descriptor == 48 ? 36 : 0) + c.descriptor * n + 2 +
@@ -136,7 +128,7 @@ TEST(TableCreatorTest, VisualFoxProNullFlags) {
     defs.Add("PLAIN", 'C', 3);
     Create(dir.File("t.dbf"), defs, xVisualFoxPro);
     DbfFile file;
-    Reopen(file, dir.File("t.dbf"));
+    OpenDbfFile(file, dir.File("t.dbf"));
     const auto& read = file.FieldDefs();
     ASSERT_EQ(read.Count(), nullable + 2);
     const auto& flags = read[read.Count() - 1];
@@ -230,7 +222,7 @@ TEST(TableCreatorTest, NamesAreCutAndConvertedToOem) {
   EXPECT_EQ(bytes[64 + 1], 0x80);  // C-cedilla in code page 850
   EXPECT_EQ(bytes[64 + 2], 0xC7);  // A-tilde in code page 850
   DbfFile file;
-  Reopen(file, dir.File("t.dbf"), true);
+  OpenDbfFile(file, dir.File("t.dbf"), true);
   EXPECT_EQ(file.FieldDefs()[0].Name(), "ABCDEFGHIJ");
   EXPECT_EQ(file.FieldDefs()[1].Name(), "A\xC7\xC3O");
 }
@@ -250,7 +242,7 @@ TEST(TableCreatorTest, NestedDescriptorList) {
   EXPECT_EQ(created.record_length, 1 + 5 + 10 + 3);
 
   DbfFile file;
-  Reopen(file, dir.File("t.dbf"));
+  OpenDbfFile(file, dir.File("t.dbf"));
   ASSERT_EQ(file.FieldDefs().Count(), 3);
   const auto& children = file.FieldDefs()[1].DBFFieldDefs();
   ASSERT_EQ(children.Count(), 2);

@@ -1,4 +1,4 @@
-// SUBSTR, STUFF and STRTRAN text routines.
+// SUBSTR, STUFF and STRTRAN text routines, and the trim of each set of blanks.
 #include "dbf/text_functions.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +113,30 @@ TEST(StrTranTest, EndlessRewriteRaises) {
   EXPECT_THROW(StrTran("aab", "ab", "bbaa"), EQxDBFBadArgument);
   // The same rule on a text where it runs out is fine.
   EXPECT_EQ(StrTran("ab", "ab", "bbaa"), "bbaa");
+}
+
+TEST(TrimTest, EachSetOfBlanks) {
+  struct Case {
+    Blanks blanks;
+    std::string_view text, trimmed, right_trimmed;
+  };
+  using namespace std::string_view_literals;
+  const Case cases[] = {
+      {Blanks::kSpace, "  a b  ", "a b", "  a b"},
+      {Blanks::kSpace, "\t a \t", "\t a \t", "\t a \t"},
+      {Blanks::kSpaceOrTab, "\t a \t", "a", "\t a"},
+      {Blanks::kSpaceOrTab, "\r\na\n", "\r\na\n", "\r\na\n"},
+      {Blanks::kWhiteSpace, " \r\n\t\v\fa\r\n", "a", " \r\n\t\v\fa"},
+      {Blanks::kWhiteSpace, "\x01" "a\x1f", "\x01" "a\x1f", "\x01" "a\x1f"},
+      {Blanks::kControl, "\x01\0 a\x1f"sv, "a", "\x01\0 a"sv},
+      {Blanks::kControl, "\xA0" "a\xFF", "\xA0" "a\xFF", "\xA0" "a\xFF"},
+      {Blanks::kControl, "   ", "", ""},
+      {Blanks::kSpace, "", "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Trim(c.text, c.blanks), c.trimmed) << static_cast<int>(c.blanks) << " [" << c.text << "]";
+    EXPECT_EQ(TrimRight(c.text, c.blanks), c.right_trimmed) << static_cast<int>(c.blanks) << " [" << c.text << "]";
+  }
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ SmallTable::SmallTable(const std::vector<Row>& rows) {
                                                     records));
   table_ = std::make_unique<qxdbf::TQxDBFNTX>();
   table_->SetDBFFileName(path);
-  table_->AccessMode().SetAccessMode(0x42);
+  table_->AccessMode().SetAccessMode(qxdbf::kReadWriteShared);
   table_->Open();
 }
 

@@ -32,7 +32,7 @@ const std::vector<FixtureIndex> kIndexes = {
 TEST(FixtureKeys, EveryRecordGivesTheStoredKeyOfEveryIndex) {
   qxdbf::TQxDBFNTX table;
   table.SetDBFFileName(std::string(expr_test::kNtxFixtures) + "/produtos.dbf");
-  table.AccessMode().SetAccessMode(0x40);
+  table.AccessMode().SetAccessMode(qxdbf::kReadShared);
   table.Open();
 
   struct Check {

@@ -39,7 +39,7 @@ TEST(NtxBags, TheTableOpensEveryBagAsAnIndexAndTheOrderTakesTheHeader) {
     fs::copy_file(std::string(expr_test::kNtxFixtures) + "/" + file, dir.File(file));
   qxdbf::TQxDBFNTX table;
   table.SetDBFFileName(dir.File("produtos.dbf"));
-  table.AccessMode().SetAccessMode(0x42);
+  table.AccessMode().SetAccessMode(qxdbf::kReadWriteShared);
   qxntx::TIndexes& indexes = qxntx::Indexes(table);
   indexes.Add(dir.File("codigo.ntx"));
   qxntx::TQxNTXBag& bag = indexes.DBFIndexDefs().Add();
@@ -74,7 +74,7 @@ TEST(NtxActivation, OneIndexIsActiveAtATimeAndTheRecordStays) {
     fs::copy_file(std::string(expr_test::kNtxFixtures) + "/" + file, dir.File(file));
   qxdbf::TQxDBFNTX table;
   table.SetDBFFileName(dir.File("produtos.dbf"));
-  table.AccessMode().SetAccessMode(0x42);
+  table.AccessMode().SetAccessMode(qxdbf::kReadWriteShared);
   qxntx::TQxNTXIndex& nome = qxntx::Indexes(table).Add(dir.File("nome.ntx"));
   qxntx::TQxNTXIndex& codigo = qxntx::Indexes(table).Add(dir.File("codigo.ntx"));
   table.Open();

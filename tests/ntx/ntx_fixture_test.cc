@@ -30,7 +30,7 @@ class FixtureTable {
     fs::copy_file(std::string(expr_test::kNtxFixtures) + "/" + name + ".ntx", dir_.File(name + ".ntx"));
     qxexpr::RegisterTableFilters();
     table_.SetDBFFileName(dir_.File("produtos.dbf"));
-    table_.AccessMode().SetAccessMode(0x42);
+    table_.AccessMode().SetAccessMode(qxdbf::kReadWriteShared);
     table_.SetSetDeleted(set_deleted);
     table_.SetFilter(filter);
     table_.SetFiltered(!filter.empty());

@@ -85,7 +85,7 @@ TEST(NtxFormat, OnlySignaturesSixAndSevenOpen) {
 TEST(NtxFormat, CreateOrderWritesAHeaderAndOneEmptyRoot) {
   ntx_test::KeyTable t({}, 10, 0);
   qxdbf::TQxDBFNTX& table = t.table();
-  table.AccessMode().SetAccessMode(0x42);
+  table.AccessMode().SetAccessMode(qxdbf::kReadWriteShared);
   table.Open();
   qxntx::TQxNTXIndex& index = qxntx::Indexes(table).Add(t.ntx_path() + ".new.ntx");
   index.SetKeyExpresion("K");

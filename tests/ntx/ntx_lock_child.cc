@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
   if (argc != 3) return 2;
   qxdbf::TProxyStream proxy;
   proxy.SetFileName(argv[1]);
-  proxy.AccessMode().SetAccessMode(0x42);
+  proxy.AccessMode().SetAccessMode(qxdbf::kReadWriteShared);
   proxy.Open();
   if (!proxy.IsOpen() || !proxy.Lock(static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10)), 1)) return 1;
   std::printf("ready\n");

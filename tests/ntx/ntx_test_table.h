@@ -20,7 +20,7 @@ class KeyTable {
   KeyTable(const std::vector<std::string>& keys, uint16_t key_size, int per_page);
   ~KeyTable();
   // Opens the table with the index (mode 0x42 shared unless given).
-  void Open(uint32_t mode = 0x42);
+  void Open(uint32_t mode = qxdbf::kReadWriteShared);
   qxdbf::TQxDBFNTX& table() { return *table_; }
   qxntx::TQxNTXIndex& index() { return *index_; }
   const std::string& ntx_path() const { return ntx_path_; }

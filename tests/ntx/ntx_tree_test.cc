@@ -108,7 +108,7 @@ TEST(NtxTree, StampsWrapAndKeepTheirOrder) {
 
 TEST(NtxTree, ExclusiveTablesTrustTheirCacheAndTakeNoLock) {
   KeyTable t(Keys(50), 10, 4);
-  t.Open(0x12);
+  t.Open(qxdbf::kReadWriteExclusive);
   EXPECT_EQ(t.Forward(), t.order());
   EXPECT_TRUE(t.index().FLock());
   EXPECT_TRUE(t.index().UnLock());

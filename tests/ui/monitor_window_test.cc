@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/form1.h"
+#include "bridge/form1.h"
 #include "test_util.h"
 #include "ui/form_wiring.h"
 

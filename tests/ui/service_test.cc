@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/demo_data.h"
+#include "demo/demo_data.h"
 #include "monitor_process.h"
 #include "pos_test_db.h"
 #include "test_util.h"

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "app/demo_data.h"
-#include "app/transfer_journal.h"
+#include "demo/demo_data.h"
+#include "bridge/transfer_journal.h"
 #include "monitor_process.h"
 #include "pos_test_db.h"
 #include "test_util.h"

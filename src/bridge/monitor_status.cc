@@ -1,0 +1,76 @@
+#include "bridge/monitor_status.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <utility>
+
+namespace veltrix {
+
+namespace {
+
+std::string LocalTime(std::time_t t) {
+  if (t == 0) return "-";
+  std::tm local{};
+  localtime_r(&t, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+  return text;
+}
+
+std::string Quoted(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c == '\n' ? ' ' : c;
+  }
+  return out + "\"";
+}
+
+bool WriteAllTo(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+MonitorStatus::MonitorStatus(std::string path) : path_(std::move(path)) {}
+
+void MonitorStatus::NoteLogLine(const std::string& line) {
+  if (line.rfind("Erro", 0) == 0) last_error_ = line;
+  if (line.find("Venda(s) Transferida(s)") != std::string::npos) last_transfer_ = std::time(nullptr);
+}
+
+void MonitorStatus::NoteTick() { last_tick_ = std::time(nullptr); }
+
+std::string MonitorStatus::Line(const RunState& state) const {
+  const size_t pending_sales = state.lote ? state.lote->sales.size() : 0;
+  size_t pending_write_downs = state.listaBaixa.size();
+  if (state.baixaEmCurso && pending_write_downs == 0) pending_write_downs = 1;
+  return "last_tick=" + LocalTime(last_tick_) + " last_transfer=" + LocalTime(last_transfer_) +
+         " pending_sales=" + std::to_string(pending_sales) +
+         " pending_write_downs=" + std::to_string(pending_write_downs) + " last_error=" + Quoted(last_error_) +
+         "\n";
+}
+
+bool MonitorStatus::Write(const RunState& state) const {
+  if (path_.empty()) return false;
+  const std::string temporary = path_ + ".new";
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const bool written = WriteAllTo(fd, Line(state));
+  const bool closed = ::close(fd) == 0;
+  if (!written || !closed || std::rename(temporary.c_str(), path_.c_str()) != 0) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace veltrix
