@@ -31,10 +31,13 @@ std::string Squeezed(const std::string& text) {
   return out;
 }
 
-// A text key's sort number: its first four bytes, most significant first.
+// A text key's sort number as the expression evaluator gives it: the
+// first four bytes, the byte at min(size - 1, 3) the most significant. A
+// different number would fail the trial against the evaluator and turn
+// the direct copy off.
 uint32_t TextSortNumber(const uint8_t* key, size_t size) {
   uint32_t n = 0;
-  for (size_t i = 0; i < 4; ++i) n = (n << 8) | (i < size ? key[i] : 0);
+  for (size_t i = std::min<size_t>(size, 4); i > 0; --i) n = (n << 8) | key[i - 1];
   return n;
 }
 }  // namespace
