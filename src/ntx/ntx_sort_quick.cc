@@ -1,11 +1,18 @@
 // TQxQuickSorter: items in arrival order, then a quicksort of the order
 // array (pivot in the middle, cursors from both ends, recursion on the
 // left part and a loop on the right, so the stack stays shallow on the
-// right-hand side).
+// right-hand side), or a radix sort of the first eight key bytes.
+#include <array>
+
 #include "dbf/errors.h"
 #include "ntx/ntx_sorters.h"
 
 namespace qxntx {
+
+namespace {
+// Below this many items the quicksort is as quick and needs no second array.
+constexpr int64_t kRadixThreshold = 256;
+}  // namespace
 
 TQxQuickSorter::TQxQuickSorter(const TQxSorterSettings& settings) : TQxInnerSorter(settings) {
   if (settings_.unique)
@@ -14,6 +21,7 @@ TQxQuickSorter::TQxQuickSorter(const TQxSorterSettings& settings) : TQxInnerSort
 
 bool TQxQuickSorter::Add(uint32_t sort_number, uint32_t recno, const uint8_t* key) {
   const int32_t item = static_cast<int32_t>(Store(sort_number, recno, key));
+  if (!order_.empty() && recno <= order_.back().recno) in_recno_order_ = false;
   order_.push_back({settings_.order.Prefix(key), recno, item});
   ++count_;
   return true;
@@ -31,7 +39,13 @@ int TQxQuickSorter::Compare(const Entry& a, const Entry& b, bool last) const {
 
 void TQxQuickSorter::SortLevel(int64_t low, int64_t high, int depth) {
   const bool last = settings_.order.HasCustom() || depth + 8 >= settings_.key_size;
-  QuickSort(low, high, last);
+  // The radix sort is stable: it leaves equal numbers in record order only
+  // when the whole array came in that order.
+  if (depth == 0 && low == 0 && high == count_ - 1 && in_recno_order_ && !settings_.order.HasCustom() &&
+      count_ >= kRadixThreshold)
+    RadixSort();
+  else
+    QuickSort(low, high, last);
   if (last) return;
   for (int64_t a = low; a < high;) {
     int64_t b = a;
@@ -54,7 +68,30 @@ void TQxQuickSorter::Sort() {
 void TQxQuickSorter::Clear() {
   TQxInnerSorter::Clear();
   order_.clear();
+  in_recno_order_ = true;
   pos_ = 0;
+}
+
+void TQxQuickSorter::RadixSort() {
+  // One pass counts every byte of the numbers; a byte that is the same in
+  // every entry (the blank tail of short keys) needs no pass of its own.
+  std::array<std::array<int64_t, 256>, 8> counts{};
+  for (const Entry& e : order_)
+    for (int b = 0; b < 8; ++b) ++counts[static_cast<size_t>(b)][(e.prefix >> (8 * b)) & 0xFF];
+  std::vector<Entry> other(order_.size());
+  for (int b = 0; b < 8; ++b) {
+    std::array<int64_t, 256>& count = counts[static_cast<size_t>(b)];
+    const uint64_t first = (order_.front().prefix >> (8 * b)) & 0xFF;
+    if (count[first] == count_) continue;
+    int64_t at = 0;
+    for (int64_t& c : count) {
+      const int64_t n = c;
+      c = at;
+      at += n;
+    }
+    for (const Entry& e : order_) other[static_cast<size_t>(count[(e.prefix >> (8 * b)) & 0xFF]++)] = e;
+    order_.swap(other);
+  }
 }
 
 void TQxQuickSorter::QuickSort(int64_t low, int64_t high, bool last) {
