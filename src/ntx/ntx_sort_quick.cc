@@ -17,6 +17,7 @@ constexpr int64_t kRadixThreshold = 256;
 TQxQuickSorter::TQxQuickSorter(const TQxSorterSettings& settings) : TQxInnerSorter(settings) {
   if (settings_.unique)
     throw qxdbf::EQxDBFBadArgument("TQxQuickSorter.Create: TQxQuickSorter not support Unique feature!");
+  order_.reserve(static_cast<size_t>(ReservedItems(settings_.capacity, sizeof(Entry))));
 }
 
 bool TQxQuickSorter::Add(uint32_t sort_number, uint32_t recno, const uint8_t* key) {
