@@ -3,6 +3,7 @@
 // left part and a loop on the right, so the stack stays shallow on the
 // right-hand side), or a radix sort of the first eight key bytes.
 #include <array>
+#include <bit>
 
 #include "dbf/errors.h"
 #include "ntx/ntx_sorters.h"
@@ -12,6 +13,9 @@ namespace qxntx {
 namespace {
 // Below this many items the quicksort is as quick and needs no second array.
 constexpr int64_t kRadixThreshold = 256;
+// Bits sorted in each radix pass: the counts of a pass stay in the cache.
+constexpr int kRadixBits = 11;
+constexpr size_t kRadixBuckets = size_t{1} << kRadixBits;
 }  // namespace
 
 TQxQuickSorter::TQxQuickSorter(const TQxSorterSettings& settings) : TQxInnerSorter(settings) {
@@ -74,23 +78,31 @@ void TQxQuickSorter::Clear() {
 }
 
 void TQxQuickSorter::RadixSort() {
-  // One pass counts every byte of the numbers; a byte that is the same in
-  // every entry (the blank tail of short keys) needs no pass of its own.
-  std::array<std::array<int64_t, 256>, 8> counts{};
+  // Only the bits that differ somewhere need passes: the blank tail of
+  // short keys and the bits digits share cost nothing.
+  const uint64_t first = order_.front().prefix;
+  uint64_t varying = 0;
+  for (const Entry& e : order_) varying |= e.prefix ^ first;
+  if (varying == 0) return;  // one number: record order is index order
+  const int low = std::countr_zero(varying);
+  const int passes = (63 - std::countl_zero(varying) - low) / kRadixBits + 1;
+  std::vector<std::array<int64_t, kRadixBuckets>> counts(static_cast<size_t>(passes));
+  const auto digit = [&](uint64_t prefix, int pass) {
+    return static_cast<size_t>((prefix >> (low + pass * kRadixBits)) & (kRadixBuckets - 1));
+  };
   for (const Entry& e : order_)
-    for (int b = 0; b < 8; ++b) ++counts[static_cast<size_t>(b)][(e.prefix >> (8 * b)) & 0xFF];
+    for (int p = 0; p < passes; ++p) ++counts[static_cast<size_t>(p)][digit(e.prefix, p)];
   std::vector<Entry> other(order_.size());
-  for (int b = 0; b < 8; ++b) {
-    std::array<int64_t, 256>& count = counts[static_cast<size_t>(b)];
-    const uint64_t first = (order_.front().prefix >> (8 * b)) & 0xFF;
-    if (count[first] == count_) continue;
+  for (int p = 0; p < passes; ++p) {
+    std::array<int64_t, kRadixBuckets>& count = counts[static_cast<size_t>(p)];
+    if (count[digit(first, p)] == count_) continue;
     int64_t at = 0;
     for (int64_t& c : count) {
       const int64_t n = c;
       c = at;
       at += n;
     }
-    for (const Entry& e : order_) other[static_cast<size_t>(count[(e.prefix >> (8 * b)) & 0xFF]++)] = e;
+    for (const Entry& e : order_) other[static_cast<size_t>(count[digit(e.prefix, p)]++)] = e;
     order_.swap(other);
   }
 }
