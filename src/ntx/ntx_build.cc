@@ -166,6 +166,8 @@ void NtxBuild::DetectDirectKey() {
   if (i < 0) return;
   const qxdbf::TQxDBFFieldDef& field = table.DBFFieldDefs().Items(i);
   if (field.field_type() != 'C' || field.len() != header_.key_size) return;
+  // A field that can be flagged null reads as blanks whatever its bytes.
+  if (field.FieldFlag().CanStoreNull()) return;
   direct_ = true;
   direct_offset_ = field.Offset();
   direct_upper_ = upper;
@@ -254,7 +256,10 @@ void NtxBuild::ReadKeys(const Sink& sink) {
     for (int64_t i = 0; i < n; ++i, ++recno) {
       const uint8_t* record = block.data() + i * record_length;
       uint32_t sort_number = 0;
-      if (direct_ && direct_trial_ == 0 && !index_.has_for_) {
+      // The evaluator reads a text field up to a zero byte and pads the
+      // rest with blanks: such a record takes its way.
+      if (direct_ && direct_trial_ == 0 && !index_.has_for_ &&
+          std::memchr(record + direct_offset_, 0, header_.key_size) == nullptr) {
         DirectInto(record, key_.data(), sort_number);
         sink(sort_number, recno, key_.data());
       } else if (KeyOfRecord(record, sort_number)) {
