@@ -353,8 +353,12 @@ TEST(NtxCreate, AZeroByteInTheKeyFieldGivesTheEvaluatorsKey) {
       EXPECT_EQ(file.fault, "");
       const std::string ab = std::string(expr) == "K" ? "ab" : "AB";
       for (const auto& [recno, key] : file.entries) {
-        if (recno == 451) EXPECT_EQ(key, Pad(ab, kKeySize));
-        if (recno == 452) EXPECT_EQ(key, Pad("", kKeySize));
+        if (recno == 451) {
+          EXPECT_EQ(key, Pad(ab, kKeySize));
+        }
+        if (recno == 452) {
+          EXPECT_EQ(key, Pad("", kKeySize));
+        }
       }
     }
   }
