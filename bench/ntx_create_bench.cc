@@ -1,7 +1,9 @@
 // Building an NTX index from a large product table by every method, against
 // GNU sort of the same keys measured in the same run.
 //
-//   ntx_create_bench [RECORDS [SMALL_RECORDS [METHOD]]]   (defaults 1000000, 250000, all)
+//   ntx_create_bench [RECORDS [SMALL_RECORDS [METHOD [FIELD]]]]   (defaults 1000000, 250000, all, both)
+//
+// FIELD (CODIGO or NOME) limits the run to that key, e.g. to profile one build.
 //
 // For CODIGO (C 6) and UPPER(NOME) (C 40): the keys are written to a file,
 // one a line, and `LC_ALL=C sort` of that file is timed; then each method
@@ -166,7 +168,8 @@ void Report(const char* what, const Measure& m, double baseline) {
               m.seconds / baseline, static_cast<double>(m.peak_kib) / 1024.0, m.reading);
 }
 
-void RunSize(const ScratchDir& dir, int64_t records, bool with_binary, const std::string& only) {
+void RunSize(const ScratchDir& dir, int64_t records, bool with_binary, const std::string& only,
+             const std::string& only_field) {
   const std::string dbf = dir.File("products" + std::to_string(records) + ".dbf");
   const TableShape shape = WriteProductTable(dbf, records);
   std::printf("%lld records (%.0f MB table)\n", static_cast<long long>(records),
@@ -178,6 +181,7 @@ void RunSize(const ScratchDir& dir, int64_t records, bool with_binary, const std
     int size;
   } keys[] = {{"CODIGO", "CODIGO", false, 6}, {"NOME", "UPPER(NOME)", true, 40}};
   for (const auto& k : keys) {
+    if (!only_field.empty() && only_field != k.field) continue;
     WriteKeys(dbf, shape, records, k.field, k.upper, dir.File("keys.txt"));
     const Measure sort = SortBaseline(dir.File("keys.txt"), dir.File("sorted.txt"));
     std::printf(" %s\n", k.key);
@@ -209,9 +213,10 @@ int main(int argc, char** argv) {
     const int64_t records = CountArgument(argc, argv, 1, kDefaultRecords);
     const int64_t small = CountArgument(argc, argv, 2, kDefaultSmall);
     const std::string only = argc > 3 ? argv[3] : "";
+    const std::string only_field = argc > 4 ? argv[4] : "";
     ScratchDir dir;
-    RunSize(dir, records, true, only);
-    RunSize(dir, small, false, only);
+    RunSize(dir, records, true, only, only_field);
+    RunSize(dir, small, false, only, only_field);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "ntx_create_bench: %s\n", e.what());
     return 1;

@@ -31,10 +31,13 @@ std::string Squeezed(const std::string& text) {
   return out;
 }
 
-// A text key's sort number: its first four bytes, most significant first.
+// A text key's sort number as the expression evaluator gives it: the
+// first four bytes, the byte at min(size - 1, 3) the most significant. A
+// different number would fail the trial against the evaluator and turn
+// the direct copy off.
 uint32_t TextSortNumber(const uint8_t* key, size_t size) {
   uint32_t n = 0;
-  for (size_t i = 0; i < 4; ++i) n = (n << 8) | (i < size ? key[i] : 0);
+  for (size_t i = std::min<size_t>(size, 4); i > 0; --i) n = (n << 8) | key[i - 1];
   return n;
 }
 }  // namespace
@@ -163,6 +166,8 @@ void NtxBuild::DetectDirectKey() {
   if (i < 0) return;
   const qxdbf::TQxDBFFieldDef& field = table.DBFFieldDefs().Items(i);
   if (field.field_type() != 'C' || field.len() != header_.key_size) return;
+  // A field that can be flagged null reads as blanks whatever its bytes.
+  if (field.FieldFlag().CanStoreNull()) return;
   direct_ = true;
   direct_offset_ = field.Offset();
   direct_upper_ = upper;
@@ -251,7 +256,10 @@ void NtxBuild::ReadKeys(const Sink& sink) {
     for (int64_t i = 0; i < n; ++i, ++recno) {
       const uint8_t* record = block.data() + i * record_length;
       uint32_t sort_number = 0;
-      if (direct_ && direct_trial_ == 0 && !index_.has_for_) {
+      // The evaluator reads a text field up to a zero byte and pads the
+      // rest with blanks: such a record takes its way.
+      if (direct_ && direct_trial_ == 0 && !index_.has_for_ &&
+          std::memchr(record + direct_offset_, 0, header_.key_size) == nullptr) {
         DirectInto(record, key_.data(), sort_number);
         sink(sort_number, recno, key_.data());
       } else if (KeyOfRecord(record, sort_number)) {

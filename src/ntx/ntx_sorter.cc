@@ -38,9 +38,16 @@ std::unique_ptr<TQxSorterAbstract> MakeSorter(TQxSorterClass sorter_class, const
 
 // ---- TQxInnerSorter -------------------------------------------------------------
 
+int64_t ReservedItems(int64_t capacity, int64_t item_size) {
+  return std::min(capacity, std::max<int64_t>(1, kInnerReserveBytes / item_size));
+}
+
 TQxInnerSorter::TQxInnerSorter(const TQxSorterSettings& settings) : TQxSorterAbstract(settings) {
   // The array grows as items come: a capacity taken from the record count
-  // may be far above what a FOR condition lets through.
+  // may be far above what a FOR condition lets through. Address space for
+  // the capacity (up to a bound) is reserved up front, so that growing
+  // copies nothing; pages the items never reach stay unused.
+  items_.reserve(static_cast<size_t>(ReservedItems(settings_.capacity, ItemSize()) * ItemSize()));
   items_.resize(static_cast<size_t>(std::min<int64_t>(settings_.capacity, 4096) * ItemSize()));
 }
 

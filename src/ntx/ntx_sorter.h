@@ -109,6 +109,12 @@ class TQxSorterAbstract {
 // without a temporary file).
 std::unique_ptr<TQxSorterAbstract> MakeSorter(TQxSorterClass sorter_class, const TQxSorterSettings& settings);
 
+// Bytes of address space an in-memory sorter reserves for its items
+// before the first one comes.
+constexpr int64_t kInnerReserveBytes = int64_t{256} << 20;
+// Items of `item_size` bytes to reserve for a sorter of `capacity`.
+int64_t ReservedItems(int64_t capacity, int64_t item_size);
+
 // The in-memory sorters store their items in one array.
 class TQxInnerSorter : public TQxSorterAbstract {
  public:

@@ -20,6 +20,11 @@ namespace qxntx {
 // item, so that comparisons stay in the array: sorted by the first eight
 // bytes, every group of equal numbers takes the next eight and is sorted
 // again, and the last group level is ordered by record number.
+//
+// When the items came in ascending record number (as a build reads the
+// table) and no caller's comparison is set, the first level is a stable
+// radix sort of the numbers instead: equal numbers keep their record
+// order, which is the order the quicksort would give them.
 class TQxQuickSorter : public TQxInnerSorter {
  public:
   // Raises "TQxQuickSorter.Create: TQxQuickSorter not support Unique
@@ -45,10 +50,13 @@ class TQxQuickSorter : public TQxInnerSorter {
   // by the whole key under a caller's comparison, and by record number.
   int Compare(const Entry& a, const Entry& b, bool last) const;
   void QuickSort(int64_t low, int64_t high, bool last);
+  // Orders every entry by its number, equal numbers in their present order.
+  void RadixSort();
   // Sorts entries low..high, which share their first `depth` key bytes.
   void SortLevel(int64_t low, int64_t high, int depth);
 
   std::vector<Entry> order_;
+  bool in_recno_order_ = true;  // each item added after a lower record number
   int64_t pos_ = 0;
 };
 

@@ -335,4 +335,33 @@ TEST(NtxCreate, BuiltIndexesMatchTheFixtureIndexes) {
   }
 }
 
+// Keys copied straight from the field (past the first records, checked
+// against the evaluator) are the evaluator's keys also where a field holds
+// a zero byte: what follows it reads as blanks.
+TEST(NtxCreate, AZeroByteInTheKeyFieldGivesTheEvaluatorsKey) {
+  std::vector<std::string> keys = RandomKeys(600, 26, 6);
+  keys[450] = std::string("ab\0xyz", 6);
+  keys[451] = std::string("\0q", 2);
+  for (const char* expr : {"K", "UPPER(K)"}) {
+    for (const Method& m : Methods()) {
+      SCOPED_TRACE(std::string(expr) + " by " + m.name);
+      Scenario s = Make("zero_byte", keys);
+      s.key_expr = expr;
+      CreateTable t(s);
+      m.build(t.index());
+      const ntx_test::NtxFileContents file = ntx_test::ReadNtxFile(t.ntx());
+      EXPECT_EQ(file.fault, "");
+      const std::string ab = std::string(expr) == "K" ? "ab" : "AB";
+      for (const auto& [recno, key] : file.entries) {
+        if (recno == 451) {
+          EXPECT_EQ(key, Pad(ab, kKeySize));
+        }
+        if (recno == 452) {
+          EXPECT_EQ(key, Pad("", kKeySize));
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
