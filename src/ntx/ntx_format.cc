@@ -54,10 +54,12 @@ NtxHeader DecodeHeader(const uint8_t* bytes, const std::string& file_name) {
   h.for_expr = HeaderText(bytes + kHeaderForExpr, kExprFieldSize);
   h.order_name = HeaderText(bytes + kHeaderOrderName, kOrderNameSize);
   // The slot table and max items + 1 slots must fit one page, or the pages
-  // cannot be read without running past them.
+  // cannot be read without running past them. Max items is twice half page
+  // in every file a writer makes; more than that would let a merge of two
+  // pages at half page overfill the page it goes to.
   const long slots_end = 2L * h.max_items + 4 + static_cast<long>(h.max_items + 1) * h.item_size;
   if (h.key_size == 0 || h.item_size != h.key_size + 8 || h.max_items < 2 || slots_end > kNtxPageSize ||
-      h.half_page > h.max_items)
+      2 * h.half_page > h.max_items)
     throw EQxDBFCorruptFile("TQxNTXIndex: \"" + file_name + "\" has a damaged header (key size " +
                             std::to_string(h.key_size) + ", max items " + std::to_string(h.max_items) + ")");
   return h;

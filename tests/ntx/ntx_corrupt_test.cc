@@ -40,6 +40,8 @@ TEST(NtxCorrupt, DamagedFilesRaiseNamingTheFile) {
          EncodeLE16(b.data() + 14, 600);
          EncodeLE16(b.data() + 12, 608);
        }},
+      {"half page above half of max items",
+       [](auto& b, uint32_t) { EncodeLE16(b.data() + 20, qxdbf::DecodeLE16(b.data() + 18) / 2 + 1); }},
       {"file shorter than a header", [](auto& b, uint32_t) { b.resize(100); }},
   };
   for (const Damage& d : cases) {
