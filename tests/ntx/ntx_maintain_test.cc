@@ -13,6 +13,7 @@
 #include "expr/table_filter.h"
 #include "ntx/ntx_indexes.h"
 #include "ntx_fixture.h"
+#include "ntx_test_table.h"
 #include "test_util.h"
 
 namespace {
@@ -42,14 +43,8 @@ class FixtureCopy {
   qxdbf_test::TempDir dir_;
 };
 
-using Entries = std::vector<std::pair<std::string, int>>;
-
-Entries Walk(qxntx::TQxNTXIndex& index) {
-  Entries seen;
-  for (int code = index.GoFirst(); code == 0; code = index.GoNext())
-    seen.emplace_back(index.GetCurrentKey(), index.GetCurrentRecNo());
-  return seen;
-}
+using ntx_test::Entries;
+using ntx_test::Walk;
 
 // Every record's key sorted by key (in the index's direction), then by
 // record number: the order a fresh build gives.

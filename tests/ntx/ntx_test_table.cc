@@ -4,6 +4,13 @@
 
 namespace ntx_test {
 
+Entries Walk(qxntx::TQxNTXIndex& index) {
+  Entries seen;
+  for (int code = index.GoFirst(); code == 0; code = index.GoNext())
+    seen.emplace_back(index.GetCurrentKey(), index.GetCurrentRecNo());
+  return seen;
+}
+
 std::string Pad(const std::string& text, size_t width) {
   std::string padded = text;
   padded.resize(width, ' ');

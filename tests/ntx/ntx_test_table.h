@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dbf/dbf_ntx.h"
@@ -41,5 +42,9 @@ class KeyTable {
 };
 
 std::string Pad(const std::string& text, size_t width);
+
+// The index's entries from its first key to its last: key and record number.
+using Entries = std::vector<std::pair<std::string, int>>;
+Entries Walk(qxntx::TQxNTXIndex& index);
 
 }  // namespace ntx_test

@@ -14,8 +14,10 @@
 
 namespace {
 
+using ntx_test::Entries;
 using ntx_test::KeyTable;
 using ntx_test::Pad;
+using ntx_test::Walk;
 
 // The tree as the file holds it: entry counts level by level, and the free list.
 struct Shape {
@@ -47,14 +49,6 @@ Shape ReadShape(const std::string& path) {
   return shape;
 }
 
-using Entries = std::vector<std::pair<std::string, int>>;
-
-Entries Walk(qxntx::TQxNTXIndex& index) {
-  Entries seen;
-  for (int code = index.GoFirst(); code == 0; code = index.GoNext())
-    seen.emplace_back(index.GetCurrentKey(), index.GetCurrentRecNo());
-  return seen;
-}
 
 std::vector<std::string> Numbered(int count) {
   std::vector<std::string> keys;
