@@ -21,7 +21,6 @@
 #include "pos/ib_query.h"
 #include "demo/legacy_layouts.h"
 #include "pos/pos_settings.h"
-#include "pos/sql_script.h"
 #include "bench_util.h"
 #include "pos_connection.h"
 #include "quiet_ui.h"
@@ -31,6 +30,7 @@ namespace {
 
 using qxdbf_bench::NowSeconds;
 using qxdbf_bench::Connection;
+using qxdbf_bench::CreatePosDatabase;
 using qxdbf_bench::QuietUi;
 
 constexpr int kDefaultProducts = 20000;
@@ -127,11 +127,7 @@ int Run(int products) {
   FillCatalogue(legacy, products);
   veltrix::CreateLegacyTable(legacy, veltrix::LegacyFile::kMarcador);
   const std::string database = scratch.File("pos.fdb");
-  {
-    Connection pos(database);
-    veltrix::CreateDatabaseFromScript(pos.database, VELTRIX_SCHEMA_PATH);
-    pos.database.Close();
-  }
+  CreatePosDatabase(database, VELTRIX_SCHEMA_PATH);
   QuietUi ui;
   veltrix::TForm1 form(ui, {legacy, database});
   form.FormCreate();

@@ -8,6 +8,7 @@
 #include "pos/ib_query.h"
 #include "pos/ib_transaction.h"
 #include "pos/pos_settings.h"
+#include "pos/sql_script.h"
 
 namespace qxdbf_bench {
 
@@ -26,5 +27,12 @@ struct Connection {
   veltrix::TIBTransaction transaction;
   veltrix::TIBQuery query;
 };
+
+// A new database at `path` holding the point-of-sale tables of `schema`.
+inline void CreatePosDatabase(const std::string& path, const std::string& schema) {
+  Connection pos(path);
+  veltrix::CreateDatabaseFromScript(pos.database, schema);
+  pos.database.Close();
+}
 
 }  // namespace qxdbf_bench

@@ -24,7 +24,6 @@
 #include "bridge/form1.h"
 #include "demo/legacy_layouts.h"
 #include "pos/pos_settings.h"
-#include "pos/sql_script.h"
 #include "bench_util.h"
 #include "pos_connection.h"
 #include "quiet_ui.h"
@@ -34,6 +33,7 @@ namespace {
 
 using qxdbf_bench::NowSeconds;
 using qxdbf_bench::Connection;
+using qxdbf_bench::CreatePosDatabase;
 using qxdbf_bench::QuietUi;
 
 constexpr int kDefaultProducts = 5000;
@@ -151,11 +151,7 @@ int Run(int products) {
   std::filesystem::create_directories(legacy);
   FillLegacy(legacy, products);
   const std::string database = scratch.File("pos.fdb");
-  {
-    Connection pos(database);
-    veltrix::CreateDatabaseFromScript(pos.database, VELTRIX_SCHEMA_PATH);
-    pos.database.Close();
-  }
+  CreatePosDatabase(database, VELTRIX_SCHEMA_PATH);
   QuietUi ui;
   veltrix::TForm1 form(ui, {legacy, database});
   form.FormCreate();

@@ -7,6 +7,23 @@
 
 namespace qxntx {
 
+namespace {
+
+// Keys built as partial keys for one evaluation; whole keys again on every
+// way out.
+class PartialKeyScope {
+ public:
+  PartialKeyScope(qxexpr::TQxDBFExprParser& parser, bool partial) : parser_(parser) { parser_.SetPartialKey(partial); }
+  ~PartialKeyScope() { parser_.SetPartialKey(false); }
+  PartialKeyScope(const PartialKeyScope&) = delete;
+  PartialKeyScope& operator=(const PartialKeyScope&) = delete;
+
+ private:
+  qxexpr::TQxDBFExprParser& parser_;
+};
+
+}  // namespace
+
 std::string TQxNTXIndex::EvaluteKey() {
   std::string key;
   if (OnEvaluteKey) {
@@ -75,15 +92,11 @@ int32_t TQxNTXIndex::FindKey(const std::string& key, bool soft, bool partial) {
 }
 
 int32_t TQxNTXIndex::SeekCurrentRecord(bool partial, bool soft) {
-  key_parser_.SetPartialKey(partial);
   std::string key;
-  try {
+  {
+    PartialKeyScope scope(key_parser_, partial);
     key = EvaluteKey();
-  } catch (...) {
-    key_parser_.SetPartialKey(false);
-    throw;
   }
-  key_parser_.SetPartialKey(false);
   return SeekKey(key, partial, 0, soft);
 }
 
@@ -97,15 +110,11 @@ int TQxNTXIndex::AcceptsFields(const std::string& fields) const {
 
 std::string TQxNTXIndex::KeyOfValues(const std::string& fields, const std::vector<qxexpr::Value>& values,
                                      bool partial) {
-  key_parser_.SetPartialKey(partial);
   std::string key;
-  try {
+  {
+    PartialKeyScope scope(key_parser_, partial);
     key = key_parser_.KeyFromValues(fields, values);
-  } catch (...) {
-    key_parser_.SetPartialKey(false);
-    throw;
   }
-  key_parser_.SetPartialKey(false);
   if (key_translate_ && table_.OEM()) key = table_.Translate(key, false);
   return key;
 }
@@ -240,15 +249,11 @@ bool TQxNTXIndex::InRange(const std::string& key) const {
 }
 
 bool TQxNTXIndex::CurrentInRange() {
-  key_parser_.SetPartialKey(true);
   std::string key;
-  try {
+  {
+    PartialKeyScope scope(key_parser_, true);
     key = EvaluteKey();
-  } catch (...) {
-    key_parser_.SetPartialKey(false);
-    throw;
   }
-  key_parser_.SetPartialKey(false);
   return InRange(key);
 }
 
