@@ -129,4 +129,10 @@ std::string_view TrimRight(std::string_view text, Blanks blanks) {
   return text;
 }
 
+std::string UpperAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
 }  // namespace qxdbf

@@ -63,4 +63,8 @@ bool IsBlank(char c, Blanks blanks);
 std::string_view Trim(std::string_view text, Blanks blanks);
 std::string_view TrimRight(std::string_view text, Blanks blanks);
 
+// `text` with the letters a to z in capitals; every other byte as it is,
+// whatever the program's locale.
+std::string UpperAscii(std::string text);
+
 }  // namespace qxdbf

@@ -1,21 +1,12 @@
 #include "ntx/ntx_bags.h"
 
-#include <cctype>
 
 #include "dbf/errors.h"
+#include "dbf/text_functions.h"
 #include "expr/expr_parser.h"
 #include "ntx/ntx_empty_index.h"
 
 namespace qxntx {
-
-namespace {
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
-}  // namespace
 
 std::string FileTitle(const std::string& path, bool cut_at_first_dot) {
   const size_t slash = path.find_last_of("/\\");
@@ -134,9 +125,9 @@ TQxNTXBag& TQxDBFIndexDefs::Add() {
 }
 
 TQxNTXBag* TQxDBFIndexDefs::Find(const std::string& name) {
-  const std::string wanted = Upper(name);
+  const std::string wanted = qxdbf::UpperAscii(name);
   for (auto& bag : bags_)
-    if (Upper(bag->MatchName()) == wanted) return bag.get();
+    if (qxdbf::UpperAscii(bag->MatchName()) == wanted) return bag.get();
   return nullptr;
 }
 

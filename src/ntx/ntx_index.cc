@@ -3,11 +3,11 @@
 #include "ntx/ntx_index.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 #include "dbf/busy_wait.h"
 #include "dbf/errors.h"
+#include "dbf/text_functions.h"
 #include "dbf/lock_protocol.h"
 #include "dbf/platform_file.h"
 #include "ntx/ntx_empty_index.h"
@@ -19,10 +19,6 @@ using qxdbf::EQxDBFError;
 
 namespace {
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 bool HasControlChar(const std::string& text) {
   for (char c : text)
@@ -176,7 +172,7 @@ TQxNTXOrder* TQxNTXIndex::DefineBagAndOrder() {
   order_bound_ = nullptr;
   if (bag != nullptr) {
     if (!bag->IsOpen()) bag->Open();
-    if (Upper(bag->Order().Name) == Upper(wanted)) {
+    if (qxdbf::UpperAscii(bag->Order().Name) == qxdbf::UpperAscii(wanted)) {
       order_bound_ = &bag->Order();
       limit_pages_ = order_bound_->LimitPages;
       collation_ = order_bound_->Collation;

@@ -1,8 +1,8 @@
 // TQxNTXIndex: seeks, the bound searches, range scans and key ranges.
 #include <algorithm>
-#include <cctype>
 
 #include "dbf/errors.h"
+#include "dbf/text_functions.h"
 #include "ntx/ntx_index.h"
 
 namespace qxntx {
@@ -102,8 +102,7 @@ int32_t TQxNTXIndex::SeekCurrentRecord(bool partial, bool soft) {
 
 int TQxNTXIndex::AcceptsFields(const std::string& fields) const {
   if (temp_) return 0;
-  std::string upper = fields;
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string upper = qxdbf::UpperAscii(fields);
   if (!upper.empty() && upper.back() != ';') upper += ';';
   return key_parser_.AcceptsFields(upper);
 }

@@ -1,20 +1,11 @@
 #include "ntx/ntx_indexes.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "dbf/errors.h"
+#include "dbf/text_functions.h"
 
 namespace qxntx {
-
-namespace {
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
-}  // namespace
 
 TIndexes::~TIndexes() {
   if (active_ != nullptr) table_.SetActiveOrder(nullptr);
@@ -33,9 +24,9 @@ TQxNTXIndex& TIndexes::Add(const std::string& ntx_file_name) {
 }
 
 TQxNTXIndex* TIndexes::Find(const std::string& name) {
-  const std::string wanted = Upper(name);
+  const std::string wanted = qxdbf::UpperAscii(name);
   for (auto& item : items_)
-    if (Upper(item->Name()) == wanted) return item.get();
+    if (qxdbf::UpperAscii(item->Name()) == wanted) return item.get();
   return nullptr;
 }
 
