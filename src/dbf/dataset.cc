@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -16,6 +17,7 @@ TDataSet::~TDataSet() {
   // A derived table closes itself first (its hooks are gone by now); this
   // only returns what is left.
   FreeBuffers();
+  for (TDataSource* source : std::vector<TDataSource*>(data_sources_)) source->SetDataSet(nullptr);
 }
 
 void TDataSet::CheckActive() const {
@@ -55,6 +57,8 @@ void TDataSet::Open() {
   bof_ = true;
   eof_ = !has_record_;
   Fire(AfterOpen);
+  NotifyDataSources(deUpdateState);
+  NotifyDataSources(deDataSetChange);
 }
 
 void TDataSet::Close() {
@@ -63,6 +67,7 @@ void TDataSet::Close() {
   state_ = dsInactive;
   CloseCursor();
   Fire(AfterClose);
+  NotifyDataSources(deUpdateState);
 }
 
 void TDataSet::CloseCursor() {
@@ -163,6 +168,7 @@ void TDataSet::ScrollTo(const std::function<void()>& position, TGetMode mode) {
   bof_ = mode == gmNext || !has_record_;
   eof_ = mode == gmPrior || !has_record_;
   Fire(AfterScroll);
+  NotifyDataSources(deDataSetChange);
 }
 
 void TDataSet::First() {
@@ -179,13 +185,15 @@ void TDataSet::Next() {
   if (eof_) return;
   Fire(BeforeScroll);
   SyncCursor();
-  if (FetchInto(gmNext)) {
+  const bool moved = FetchInto(gmNext);
+  if (moved) {
     bof_ = false;
   } else {
     eof_ = true;
     cursor_synced_ = false;
   }
   Fire(AfterScroll);
+  if (moved) NotifyDataSources(deDataSetScroll, 1);
 }
 
 void TDataSet::Prior() {
@@ -194,13 +202,15 @@ void TDataSet::Prior() {
   if (bof_) return;
   Fire(BeforeScroll);
   SyncCursor();
-  if (FetchInto(gmPrior)) {
+  const bool moved = FetchInto(gmPrior);
+  if (moved) {
     eof_ = false;
   } else {
     bof_ = true;
     cursor_synced_ = false;
   }
   Fire(AfterScroll);
+  if (moved) NotifyDataSources(deDataSetScroll, -1);
 }
 
 int TDataSet::MoveBy(int distance) {
@@ -238,10 +248,11 @@ void TDataSet::Resync() {
   cursor_synced_ = true;
   if (FetchInto(gmCurrent) || FetchInto(gmNext) || FetchInto(gmPrior)) {
     bof_ = eof_ = false;
-    return;
+  } else {
+    has_record_ = false;
+    bof_ = eof_ = true;
   }
-  has_record_ = false;
-  bof_ = eof_ = true;
+  NotifyDataSources(deDataSetChange);
 }
 
 TBookmark TDataSet::GetBookmark() {
@@ -297,6 +308,28 @@ TField& TDataSet::FieldByName(const std::string& name) {
 void TDataSet::DataChanged(TField& field) {
   (void)field;
   if (state_ == dsEdit || state_ == dsInsert) modified_ = true;
+}
+
+void TDataSet::AttachDataSource(TDataSource* source) { data_sources_.push_back(source); }
+
+void TDataSet::DetachDataSource(TDataSource* source) {
+  data_sources_.erase(std::remove(data_sources_.begin(), data_sources_.end(), source), data_sources_.end());
+}
+
+void TDataSet::NotifyDataSources(TDataEvent event, int info) {
+  for (TDataSource* source : std::vector<TDataSource*>(data_sources_)) source->DataEvent(event, info);
+}
+
+void TDataSet::WithCalcBuffer(uint8_t* buffer, const std::function<void()>& body) {
+  uint8_t* saved = calc_buffer_;
+  calc_buffer_ = buffer;
+  try {
+    WithTempState(dsCalcFields, body);
+  } catch (...) {
+    calc_buffer_ = saved;
+    throw;
+  }
+  calc_buffer_ = saved;
 }
 
 void TDataSet::WithTempState(TDataSetState state, const std::function<void()>& body) {

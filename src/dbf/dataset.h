@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "dbf/data_link.h"
 #include "dbf/dbf_types.h"
 #include "dbf/field.h"
 
@@ -193,6 +194,11 @@ class TDataSet {
   void WithTempState(TDataSetState state, const std::function<void()>& body);
   // Runs the calculated-fields event for `buffer`.
   void CalculateFields(uint8_t* buffer);
+  // Runs `body` with `buffer` as the record calculated fields are read
+  // from (the calculating state).
+  void WithCalcBuffer(uint8_t* buffer, const std::function<void()>& body);
+  // Tells the data sources (data_link.h).
+  void NotifyDataSources(TDataEvent event, int info = 0);
   // Re-reads the record the table's cursor stands on into the active
   // buffer; when the table refuses it, the next one, else the prior one,
   // else the dataset is empty.
@@ -210,6 +216,9 @@ class TDataSet {
  public:
   // Called by fields after a value was written.
   void DataChanged(TField& field);
+  // The data sources standing for this dataset; TDataSource keeps them.
+  void AttachDataSource(TDataSource* source);
+  void DetachDataSource(TDataSource* source);
   bool Modified() const { return modified_; }
 
  protected:
@@ -247,6 +256,7 @@ class TDataSet {
   bool bof_ = true;
   bool filtered_ = false;
   std::string filter_;
+  std::vector<TDataSource*> data_sources_;  // not owned
 };
 
 }  // namespace qxdbf

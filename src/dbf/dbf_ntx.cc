@@ -42,10 +42,14 @@ void TQxDBFNTX::InternalOpen() {
   // active order once they are open.
   SetActiveOrder(nullptr);
   TQxSmartDBF::InternalOpen();
-  if (!indexes_) return;
+  if (!indexes_) {
+    ApplyMasterRange();
+    return;
+  }
   // Raising here abandons the open: the dataset closes the table again.
   indexes_->OpenIndexes();
   if (!TQxSmartDBF::IndexName().empty()) indexes_->ApplyIndexName(TQxSmartDBF::IndexName());
+  ApplyMasterRange();
   if (ActiveOrder() != nullptr) Window().InternalFirst();
 }
 

@@ -30,12 +30,20 @@ class TQxDBFNTX : public TQxSmartDBF {
   std::string IndexName() const override;
   void SetIndexName(const std::string& name) override;
 
+  // Through the index that covers every field (dbf_ntx_search.cc); raises
+  // "TQxSmartDBF: There is no suitable index!" when none does.
+  using TQxSmartDBF::SetRange;
+  void SetRange(const std::string& fields, const TVariant& low, const TVariant& high) override;
+  void CancelRange() override;
+
  protected:
   void InternalOpen() override;
   // Writes back what the indexes kept, then closes them and the table.
   void InternalClose() override;
   int32_t KeysAppended(const uint8_t* record, int32_t recno) override;
   int32_t KeysPosted(const uint8_t* before, const uint8_t* after, int32_t recno) override;
+  bool IndexLocate(const std::string& fields, const std::vector<TVariant>& values, bool partial,
+                   int32_t& recno) override;
   bool KeepsKeys() const override { return indexes_ && indexes_->AnyOpen(); }
   bool LockKeys() override { return !KeepsKeys() || indexes_->LockForWrite(); }
   void UnlockKeys() noexcept override {

@@ -185,6 +185,7 @@ void TQxSmartDBF::FreeOpenState() {
   filter_buffer_.Reset();
   key_buffer_.Reset();
   blank_image_.Reset();
+  scan_buffer_.Reset();
   sync_record_ = nullptr;
 }
 

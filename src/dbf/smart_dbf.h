@@ -28,13 +28,16 @@
 #include "dbf/dataset.h"
 #include "dbf/dbf_file.h"
 #include "dbf/field_codec.h"
+#include "dbf/locate_options.h"
 #include "dbf/lock_protocol.h"
+#include "dbf/master_link.h"
 #include "dbf/mem_mgr.h"
 #include "dbf/proxy_stream.h"
 #include "dbf/read_window.h"
 #include "dbf/record_filter.h"
 #include "dbf/record_io.h"
 #include "dbf/record_transform.h"
+#include "dbf/variant.h"
 
 namespace qxdbf {
 
@@ -232,6 +235,64 @@ class TQxSmartDBF : public TDataSet {
   // Read calls the cursor made (for tests and diagnostics).
   int64_t ReadCalls() const { return window_.ReadCalls(); }
 
+  // ---- search (smart_dbf_locate.cc, smart_dbf_find.cc) ----
+  // Field lists are ";"-separated names; values one TVariant, or an array
+  // of one per name (variant.h). An unknown name raises "Field '<name>' not
+  // found"; a text value that a number, date or logical field cannot take
+  // raises the field's conversion error.
+  //
+  // The record number of the first record whose fields equal the values
+  // (locate_match.h), 0 when none: through the index covering the most
+  // leading fields when it covers them all (the index's first visible key,
+  // checked against the values), else by reading the table in chunks of
+  // BufferSize div RecordSize records, each tested with the filters. An
+  // empty or null value, or a text longer than its field, finds nothing.
+  // Raises "TQxSmartDBF.LocateRecord: Record size too large" when BufferSize
+  // holds no record. REQUIRES: open.
+  int32_t LocateRecord(const std::string& key_fields, const TVariant& key_values, TLocateOptions options);
+  // LocateRecord, then moves to the record found; false (cursor unchanged)
+  // when none.
+  bool Locate(const std::string& key_fields, const TVariant& key_values, TLocateOptions options);
+  // The values of `result_fields` (one value, or an array for several) of
+  // the record LocateRecord finds with LookupOptions, calculated fields
+  // computed; null when none. The cursor does not move.
+  TVariant Lookup(const std::string& key_fields, const TVariant& key_values, const std::string& result_fields);
+  TLocateOptions LookupOptions() const { return lookup_options_; }
+  void SetLookupOptions(TLocateOptions options) { lookup_options_ = options; }
+  // `value` as a search compares it with `field`: texts for text fields;
+  // for number, date and logical fields a text is read by the field's own
+  // rules (a blank one is null). REQUIRES: open.
+  TVariant SearchValue(TField& field, const TVariant& value);
+  // Reads of records the searches made (for tests and benchmarks).
+  int64_t SearchReads() const { return search_reads_; }
+
+  // The next record after (before) the current one, or the first (last)
+  // with `restart`, that the filters, SetDeleted and the range accept;
+  // Filter counts only while Filtered. False (cursor unchanged) when none.
+  bool FindRecord(bool restart, bool go_forward);
+  bool FindFirst() { return FindRecord(true, true); }
+  bool FindLast() { return FindRecord(true, false); }
+  bool FindNext() { return FindRecord(false, true); }
+  bool FindPrior() { return FindRecord(false, false); }
+  // Whether the last FindRecord found a record.
+  bool Found() const { return found_; }
+
+  // ---- key ranges ----
+  // Limits the table to the records whose fields lie from `low` to `high`
+  // (one range key: `values`), through the index covering the fields.
+  // Here: raises "TQxSmartDBF: There is no suitable index!", as a table
+  // without indexes has none; TQxDBFNTX chooses among its indexes.
+  virtual void SetRange(const std::string& fields, const TVariant& values);
+  virtual void SetRange(const std::string& fields, const TVariant& low, const TVariant& high);
+  // Switches the active index's range off.
+  virtual void CancelRange() {}
+
+  // ---- master-detail link (master_link.h) ----
+  TDataSource* DataSource() const { return data_link_.DataSource(); }
+  void SetDataSource(TDataSource* source) { data_link_.SetDataSource(source); }
+  const std::string& MasterFields() const { return data_link_.MasterFields(); }
+  void SetMasterFields(const std::string& fields) { data_link_.SetMasterFields(fields); }
+
  protected:
   void InternalOpen() override;
   void InternalClose() override;
@@ -282,6 +343,18 @@ class TQxSmartDBF : public TDataSet {
   // The record buffer field access and the deletion test work on.
   uint8_t* GetActiveRecBuf();
   bool IsRecordAccepted();
+  // The index search of LocateRecord: true, with the record number in
+  // `recno` (0: none), when an index covers every field of `fields`.
+  virtual bool IndexLocate(const std::string& fields, const std::vector<TVariant>& values, bool partial,
+                           int32_t& recno) {
+    (void)fields, (void)values, (void)partial, (void)recno;
+    return false;
+  }
+  // The values of a range or search over `fields`, each as SearchValue
+  // gives it; raises for an unknown field or a count that differs.
+  std::vector<TVariant> SearchValues(const std::string& fields, const TVariant& values);
+  // Sets the master-detail range (the open calls it once indexes are open).
+  void ApplyMasterRange() { data_link_.ApplyMasterRange(); }
   // Whether the window's current record passes the filters.
   bool CurrentSlotAccepted();
   // The codec settings of the open table; rebuilt by the open and by the
@@ -341,6 +414,13 @@ class TQxSmartDBF : public TDataSet {
   // marker when the table is held exclusively.
   void FinishWrites();
   void FillAutoIncrements(uint8_t* buffer);
+  // LocateRecord's scan, and the buffer of its chunks (BufferSize bytes).
+  int32_t ScanLocate(const std::vector<TField*>& fields, const std::vector<TVariant>& values,
+                     TLocateOptions options);
+  uint8_t* ScanBuffer();
+  // Whether record `recno`, read into `record`, has the values.
+  bool RecordMatches(const std::vector<TField*>& fields, const std::vector<TVariant>& values,
+                     TLocateOptions options, int32_t recno);
   void PostEdit();
   [[noreturn]] void RaiseWriteError();
 
@@ -385,6 +465,11 @@ class TQxSmartDBF : public TDataSet {
   bool header_pending_ = false;
   std::vector<uint8_t> edit_start_; // record image when the edit began
   CodecContext codec_;              // field codec settings of the open table
+  TrackedBuffer scan_buffer_;       // LocateRecord's chunks
+  int64_t search_reads_ = 0;        // record reads of the searches
+  TLocateOptions lookup_options_ = 0;
+  bool found_ = false;              // the last FindRecord found a record
+  TQxDataLink data_link_{*this};    // the master-detail link
 };
 
 }  // namespace qxdbf

@@ -8,6 +8,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "dbf/variant.h"
 
 namespace qxdbf {
 
@@ -51,6 +54,33 @@ class TTableIndexes {
   // The table's file lock is about to go (or the table closes): the
   // indexes write what they kept back. Raises when a write fails.
   virtual void TableUnlocking() = 0;
+
+  // ---- searches and ranges by field values (index_choice.h chooses) ----
+  // A set that offers none answers as one without indexes.
+  // The open indexes, by position.
+  virtual int IndexCount() const { return 0; }
+  // How many leading names of `fields` (";"-separated) index `i`'s key
+  // covers; 0 for an index that cannot serve searches.
+  virtual int AcceptsFields(int i, const std::string& fields) const {
+    (void)i, (void)fields;
+    return 0;
+  }
+  // The record number of index `i`'s first visible entry whose key is
+  // built from `values` (one per name of `fields`; a prefix of the key
+  // with `partial`), 0 when none. Reads no record but the one it answers.
+  virtual int32_t SeekFields(int i, const std::string& fields, const std::vector<TVariant>& values, bool partial) {
+    (void)i, (void)fields, (void)values, (void)partial;
+    return 0;
+  }
+  // Makes index `i` active with the key range from `low` to `high` (keys
+  // built as prefixes from values of `fields`), moving the table to its
+  // first record.
+  virtual void SetRange(int i, const std::string& fields, const std::vector<TVariant>& low,
+                        const std::vector<TVariant>& high) {
+    (void)i, (void)fields, (void)low, (void)high;
+  }
+  // Switches the active index's range off.
+  virtual void CancelRange() {}
 };
 
 }  // namespace qxdbf

@@ -59,6 +59,15 @@ class TIndexes : public qxdbf::TTableIndexes {
   void UnlockAfterWrite() noexcept override;
   void TableLocked() override;
   void TableUnlocking() override;
+  // Searches and ranges by field values (ntx_indexes_search.cc); closed
+  // and temporary indexes cover no field.
+  int IndexCount() const override { return Count(); }
+  int AcceptsFields(int i, const std::string& fields) const override;
+  int32_t SeekFields(int i, const std::string& fields, const std::vector<qxdbf::TVariant>& values,
+                     bool partial) override;
+  void SetRange(int i, const std::string& fields, const std::vector<qxdbf::TVariant>& low,
+                const std::vector<qxdbf::TVariant>& high) override;
+  void CancelRange() override;
 
  private:
   bool TableBrowsing() const;
