@@ -41,6 +41,13 @@ bool TooLongForField(const TField& field, const TVariant& value, bool trim) {
   return text.size() > static_cast<size_t>(field.Size());
 }
 
+bool TrimsText(const std::vector<TField*>& fields, bool trim) {
+  if (!trim) return false;
+  for (const TField* field : fields)
+    if (IsTextType(field->DataType())) return true;
+  return false;
+}
+
 }  // namespace
 
 TVariant TQxSmartDBF::SearchValue(TField& field, const TVariant& value) {
@@ -106,7 +113,10 @@ int32_t TQxSmartDBF::LocateRecord(const std::string& key_fields, const TVariant&
       // The index's key may equal the values where the fields do not (a
       // text the comparison does not trim, a number rounded to the
       // field's decimals): its answer stands only when the record agrees.
-      if (recno == 0 || RecordMatches(fields, values, options, recno)) return recno;
+      // Keys keep their leading blanks, so with TrimInLocate a text found
+      // in no key may still match.
+      if (recno != 0 ? RecordMatches(fields, values, options, recno) : !TrimsText(fields, trim_in_locate_))
+        return recno;
     }
   }
   return ScanLocate(fields, values, options);
