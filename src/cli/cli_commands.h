@@ -21,5 +21,9 @@ int IndexCommand(const std::vector<std::string>& args);
 // `index verify TABLE FILE.ntx...`: "ok" (status 0) or the first fault
 // found (status 1).
 int IndexVerifyCommand(const std::vector<std::string>& args);
+// `locate` and `lookup`: the record whose fields hold the values (status 1
+// when none, 2 for a refusal).
+int LocateCommand(std::vector<std::string> args);
+int LookupCommand(std::vector<std::string> args);
 
 }  // namespace qxdbf_cli

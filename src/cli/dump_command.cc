@@ -7,6 +7,7 @@
 
 #include "cli/cli_commands.h"
 #include "cli/cli_options.h"
+#include "cli/csv_cell.h"
 #include "cli/field_text.h"
 #include "cli/index_dump.h"
 #include "dbf/dbf_ntx.h"
@@ -18,16 +19,6 @@ namespace {
 constexpr const char* kUsage =
     "usage: qxdbf dump FILE [--deleted] [--oem] [--raw] [--filter EXPR [--nocase] [--no-partial]]\n"
     "                 [--index FILE.ntx [--recno] [--seek KEY [--soft] [--partial]] [--range LO HI]]\n";
-
-std::string CsvCell(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + "\"";
-}
 
 }  // namespace
 

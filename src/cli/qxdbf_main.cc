@@ -23,6 +23,9 @@ void Usage(FILE* out = stderr) {
                "       qxdbf delete FILE RECNO [--wait SECONDS] [--index FILE.ntx]...\n"
                "       qxdbf recall FILE RECNO [--wait SECONDS] [--index FILE.ntx]...\n"
                "       qxdbf lock FILE (--file | --header | --record N | --exclusive) --seconds S\n"
+               "       qxdbf locate TABLE FIELDS VALUES [--partial] [--nocase] [--oem] [--raw] [--index FILE.ntx]...\n"
+               "       qxdbf lookup TABLE FIELDS VALUES RESULTFIELDS [--partial] [--nocase] [--oem] [--raw]\n"
+               "                    [--index FILE.ntx]...\n"
                "       qxdbf index info FILE.ntx\n"
                "       qxdbf index verify TABLE FILE.ntx...\n"
                "       qxdbf index create TABLE FILE.ntx --key EXPR [--for EXPR] [--unique] [--descend]\n"
@@ -41,6 +44,8 @@ void Usage(FILE* out = stderr) {
                "         the table (\"ok\", or the fault found and status 1); create: build one\n"
                "         from the table (by the fastest method unless --method names one)\n"
                "  reindex  rebuild index files from the table, in place\n"
+               "  locate the number of the first record whose FIELDS hold the VALUES (\";\"-separated;\n"
+               "         status 1 when none, 2 when refused); lookup: its RESULTFIELDS as CSV\n"
                "  lock   hold one lock (or the file opened exclusively) for S seconds, then release it\n"
                "Values are given as dump prints them, in the terminal's UTF-8; the table's\n"
                "text is in the code page its header names (Windows-1252 when it names none),\n"
@@ -76,6 +81,8 @@ int main(int argc, char** argv) {
     if (command == "delete") return qxdbf_cli::MarkCommand(args, true);
     if (command == "recall") return qxdbf_cli::MarkCommand(args, false);
     if (command == "lock") return qxdbf_cli::LockCommand(args);
+    if (command == "locate") return qxdbf_cli::LocateCommand(args);
+    if (command == "lookup") return qxdbf_cli::LookupCommand(args);
     if (command == "index") return qxdbf_cli::IndexCommand(args);
     if (command == "reindex") return qxdbf_cli::ReindexCommand(args);
   } catch (const std::exception& e) {
