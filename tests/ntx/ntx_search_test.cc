@@ -291,6 +291,13 @@ TEST_F(MasterDetailTest, DetailKeepsTheMastersRange) {
          master_.Post();
        },
        {2, 4}},
+      // A master without records gives null values: no detail record.
+      {[&] {
+         master_.SetFilter("ORDID = 'ZZZ'");
+         master_.SetFiltered(true);
+       },
+       {}},
+      {[&] { master_.SetFiltered(false); }, {2, 4}},
   };
   for (size_t i = 0; i < steps.size(); ++i) {
     SCOPED_TRACE("step " + std::to_string(i));
