@@ -418,7 +418,7 @@ class TQxSmartDBF : public TDataSet {
   int32_t ScanLocate(const std::vector<TField*>& fields, const std::vector<TVariant>& values,
                      TLocateOptions options);
   uint8_t* ScanBuffer();
-  // Whether record `recno`, read into `record`, has the values.
+  // Whether record `recno`, read through the one read path, has the values.
   bool RecordMatches(const std::vector<TField*>& fields, const std::vector<TVariant>& values,
                      TLocateOptions options, int32_t recno);
   void PostEdit();
