@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace qxdbf {
 
@@ -108,6 +109,13 @@ class PlatformFile {
   int32_t GetSize();
   // Ends the file at the current position.
   bool Truncate();
+  // Takes the disk space for the file to grow to `end` bytes without
+  // changing its size, so that later writes up to `end` cannot fail for a
+  // full disk: a change of several pages takes its space before it writes
+  // the first, and a full disk then stops it with nothing written. Answers
+  // true at once when `end` is not past the size, and also on a file
+  // system that cannot reserve space ahead (the writes then find out).
+  bool Reserve(int64_t end);
 
   // Locks bytes [offset, offset + length) without waiting. Refused when any
   // byte is locked by another descriptor or process, when this file already
@@ -170,5 +178,17 @@ bool CopyFileMode(const std::string& model, const std::string& path);
 // Last modification of the file in seconds since 1970-01-01 UTC; -1 when the
 // file cannot be examined.
 int64_t FileModificationTime(const std::string& path);
+// The names (without the directory) of the entries of `directory` ("" for
+// the current one); none when it cannot be read.
+std::vector<std::string> DirectoryEntries(const std::string& directory);
+
+// The number of this process.
+int CurrentProcessId();
+// Whether process `pid` exists (also when it belongs to another user): a
+// file named after its writer's process is left alone while it may still
+// be written.
+bool ProcessAlive(int pid);
+// Ends this process at once with SIGKILL, as `kill -9` would (kill_point.h).
+[[noreturn]] void KillThisProcess();
 
 }  // namespace qxdbf

@@ -1,7 +1,9 @@
 // PlatformFile on Linux: open(2) with flock(2) share locks, pread/pwrite at a
 // position kept here, and OFD byte-range locks. See platform_file.h for why
 // these lock kinds were chosen.
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 
@@ -250,6 +253,24 @@ bool PlatformFile::Truncate() {
   return rc == 0 || Fail(errno);
 }
 
+bool PlatformFile::Reserve(int64_t end) {
+  if (fd_ < 0) return Fail(EBADF);
+  if (end > kMaxPosition) return Fail(EFBIG);
+  struct stat st;
+  ++call_counts.sizes;
+  if (::fstat(fd_, &st) != 0) return Fail(errno);
+  if (end <= st.st_size) return true;
+  int rc;
+  do {
+    ++call_counts.others;
+    // KEEP_SIZE: the space is taken, the size (what readers and the page
+    // allocator see) stays until the pages are written.
+    rc = ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, st.st_size, end - st.st_size);
+  } while (rc != 0 && errno == EINTR);
+  if (rc == 0 || errno == EOPNOTSUPP || errno == ENOSYS) return true;
+  return Fail(errno);
+}
+
 bool PlatformFile::OverlapsHeld(uint64_t start, uint64_t end) const {
   auto next = held_.upper_bound(start);
   if (next != held_.end() && next->first < end) return true;
@@ -333,6 +354,31 @@ int64_t FileModificationTime(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return -1;
   return static_cast<int64_t>(st.st_mtime);
+}
+
+std::vector<std::string> DirectoryEntries(const std::string& directory) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
+  if (dir == nullptr) return names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(dir);
+  return names;
+}
+
+int CurrentProcessId() { return static_cast<int>(::getpid()); }
+
+bool ProcessAlive(int pid) {
+  if (pid <= 0) return false;
+  // EPERM: it exists, under another user.
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+void KillThisProcess() {
+  ::raise(SIGKILL);
+  std::abort();  // not reached: SIGKILL cannot be caught
 }
 
 }  // namespace qxdbf
