@@ -244,6 +244,12 @@ class TQxNTXIndex : public TIndex {
   // false)." when it is refused (the pages stay, for the next EndUpdate).
   void EndUpdate();
   bool InUpdate() const { return stable_header_; }
+  // Takes the disk space the pages of one key change may add (a split on
+  // every level of the tree and a new root) before the change begins, so
+  // that a full disk stops it before the record or the index is written.
+  // Raises EQxDBFIoError with the system's text when the space is not
+  // there. REQUIRES: the index lock is held.
+  void ReserveForChange();
   // Adds the entry, nothing when Unique finds the key or the FOR condition
   // is false for the table's current record (the caller makes the added
   // record current). `key` as EvaluteKey gives it. Outside an update it

@@ -10,6 +10,7 @@
 // their cached pages. A table held alone (exclusive or deny-write) stays
 // in the update state from its open: its pages go back at the end of each
 // bracket the table closes (its unlock, its close).
+#include <algorithm>
 #include <cstring>
 
 #include "dbf/errors.h"
@@ -93,11 +94,30 @@ void TQxNTXIndex::Updating(const std::function<void()>& body) {
   BeginUpdate(false);
   try {
     body();
+    // A write-back that fails (a full disk) leaves the file as it was: the
+    // cache must not keep pages the file does not hold.
+    EndUpdate();
   } catch (...) {
     DiscardUpdate();
     throw;
   }
-  EndUpdate();
+}
+
+void TQxNTXIndex::ReserveForChange() {
+  if (!IsOpen()) return;
+  const int32_t size = stream_.GetSize();
+  if (size < 0) return;  // the change itself reports the failing file
+  // Every level of the tree may split once and a new root come on top. A
+  // page below the root has at least half page + 1 children, so levels are
+  // bounded by the pages the file holds.
+  const uint64_t pages = std::max<uint64_t>(PageAlignedLength(size), file_length_) / kNtxPageSize;
+  int64_t levels = 1;
+  const uint64_t fan_out = std::max<uint64_t>(header_.half_page, 1) + 1;
+  for (uint64_t reach = 1; reach < pages; reach *= fan_out) ++levels;
+  const int64_t end =
+      static_cast<int64_t>(std::max<uint64_t>(PageAlignedLength(size), file_length_)) + (levels + 1) * kNtxPageSize;
+  if (!stream_.Reserve(end))
+    throw qxdbf::EQxDBFIoError("TQxNTXIndex: can not write \"" + ntx_file_name_ + "\": " + stream_.LastErrorText());
 }
 
 void TQxNTXIndex::DiscardUpdate() noexcept {
