@@ -238,8 +238,8 @@ bool TQxNTXIndex::Open() {
     const uint16_t signature = got >= 2 ? static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)) : 0;
     if (got == kNtxPageSize && IsHalfRebuilt(bytes))
       throw qxdbf::EQxDBFCorruptFile("TQxNTXIndex.Open: File \"" + ntx_file_name_ +
-                                     "\" was left half rebuilt by a build that did not finish: "
-                                     "reindex it (its key expression is kept)");
+                                     "\" is not NTX file: it was left half rebuilt by a build that did not "
+                                     "finish; reindex it (its key expression is kept)");
     if (got != kNtxPageSize || (signature != kSignatureClipper50 && signature != kSignatureClipper52))
       throw qxdbf::EQxDBFCorruptFile("TQxNTXIndex.Open: File \"" + ntx_file_name_ + "\" is not NTX file");
     header_ = DecodeHeader(bytes, ntx_file_name_);

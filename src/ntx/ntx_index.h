@@ -162,10 +162,11 @@ class TQxNTXIndex : public TIndex {
   // BagName, else the one named after the file), takes over the bag's
   // order settings, reads the header into the order; answers whether it is
   // open.
-  // Raises "TQxNTXBag.Open: Open error "<file>"" when the file cannot be
-  // opened, "TQxNTXIndex.Open: File "<file>" is not NTX file" for another
-  // signature, and EQxDBFCorruptFile for a damaged header. REQUIRES: the
-  // table is open.
+  // Raises "TQxNTXBag.Open: Open error "<file>": <system's reason>" when
+  // the file cannot be opened, "TQxNTXIndex.Open: File "<file>" is not NTX
+  // file" for another signature (followed by ": it was left half rebuilt
+  // ..." for a header a killed rebuild marked, see kSignatureRebuilding),
+  // and EQxDBFCorruptFile for a damaged header. REQUIRES: the table is open.
   bool Open() override;
   void Close() noexcept override;
   bool IsOpen() const override { return stream_.IsOpen(); }
