@@ -175,9 +175,9 @@ bool TProxyStream::Truncate() {
   return position >= 0 && stream->SetSize(position);
 }
 
-bool TProxyStream::Reserve(int64_t end) {
+bool TProxyStream::Reserve(int64_t end, int64_t beyond) {
   if (type_ != pstFile) return true;
-  if (file_.Reserve(end)) return true;
+  if (file_.Reserve(end, beyond)) return true;
   NoteFileError();
   return false;
 }

@@ -105,18 +105,18 @@ void TQxNTXIndex::Updating(const std::function<void()>& body) {
 
 void TQxNTXIndex::ReserveForChange() {
   if (!IsOpen()) return;
-  const int32_t size = stream_.GetSize();
-  if (size < 0) return;  // the change itself reports the failing file
   // Every level of the tree may split once and a new root come on top. A
   // page below the root has at least half page + 1 children, so levels are
-  // bounded by the pages the file holds.
-  const uint64_t pages = std::max<uint64_t>(PageAlignedLength(size), file_length_) / kNtxPageSize;
-  int64_t levels = 1;
+  // bounded by the pages the file holds; one more covers pages other
+  // programs added since the size was last measured.
+  const uint64_t pages = file_length_ / kNtxPageSize;
   const uint64_t fan_out = std::max<uint64_t>(header_.half_page, 1) + 1;
+  int64_t levels = 2;
   for (uint64_t reach = 1; reach < pages; reach *= fan_out) ++levels;
-  const int64_t end =
-      static_cast<int64_t>(std::max<uint64_t>(PageAlignedLength(size), file_length_)) + (levels + 1) * kNtxPageSize;
-  if (!stream_.Reserve(end))
+  const int64_t extra = (levels + 1) * kNtxPageSize;
+  // Past the pages this index added but has not yet written (a table held
+  // alone keeps them until its close), and past the file's size.
+  if (!stream_.Reserve(static_cast<int64_t>(file_length_) + extra, extra))
     throw qxdbf::EQxDBFIoError("TQxNTXIndex: can not write \"" + ntx_file_name_ + "\": " + stream_.LastErrorText());
 }
 
