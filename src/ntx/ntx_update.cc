@@ -10,6 +10,12 @@
 // their cached pages. A table held alone (exclusive or deny-write) stays
 // in the update state from its open: its pages go back at the end of each
 // bracket the table closes (its unlock, its close).
+//
+// Disk space: before a record is written, its table takes the space of the
+// pages each index may add for it (ReserveForChange); the write-back takes
+// the space of every new page before it writes the first. A full disk thus
+// fails a change before any page reaches the file, and a change that fails
+// is dropped from the cache whole (DiscardUpdate).
 #include <algorithm>
 #include <cstring>
 

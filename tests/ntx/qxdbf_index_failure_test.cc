@@ -204,7 +204,7 @@ TEST(QxdbfIndexFailures, ARecordStoredWhoseKeyAnIndexRefusedIsReportedWithStatus
   run = Qxdbf(dir, {"set", table, "1", "NOME=~~~~~", "--index", index});
   EXPECT_EQ(run.status, 4) << run.err;
   EXPECT_NE(run.err.find("record 1 was changed"), std::string::npos) << run.err;
-  // Without the damaged index both writes are plain successes.
+  // Without the damaged index the same write is a plain success.
   EXPECT_EQ(Qxdbf(dir, {"set", table, "1", "NOME=A"}).status, 0);
 }
 
