@@ -1,6 +1,5 @@
 // qxdbf index info FILE.ntx: the header of an index file.
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -8,6 +7,7 @@
 #include "cli/index_build.h"
 #include "dbf/coding.h"
 #include "dbf/errors.h"
+#include "dbf/platform_file.h"
 #include "ntx/ntx_format.h"
 
 namespace qxdbf_cli {
@@ -30,13 +30,17 @@ int IndexCommand(const std::vector<std::string>& args) {
   if (!args.empty() && args[0] == "verify") return IndexVerifyCommand({args.begin() + 1, args.end()});
   if (args.size() != 2 || args[0] != "info") return Usage();
   const std::string& path = args[1];
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw qxdbf::EQxDBFIoError("TQxNTXBag.Open: Open error \"" + path + "\"");
+  qxdbf::PlatformFile file;
+  if (!file.Open(path, qxdbf::kFileAccessRead, false))
+    throw qxdbf::EQxDBFIoError(
+        qxdbf::WithSystemReason("TQxNTXBag.Open: Open error \"" + path + "\"", file.LastErrorText()));
   std::vector<uint8_t> bytes(qxntx::kNtxPageSize);
-  file.read(reinterpret_cast<char*>(bytes.data()), qxntx::kNtxPageSize);
+  const int32_t got = file.Read(bytes.data(), qxntx::kNtxPageSize);
   const uint16_t signature = qxdbf::DecodeLE16(bytes.data());
-  if (file.gcount() != qxntx::kNtxPageSize ||
-      (signature != qxntx::kSignatureClipper50 && signature != qxntx::kSignatureClipper52))
+  // A half-rebuilt header is shown: its expressions are what a reindex needs.
+  const bool half_rebuilt = got == qxntx::kNtxPageSize && qxntx::IsHalfRebuilt(bytes.data());
+  if (got != qxntx::kNtxPageSize ||
+      (signature != qxntx::kSignatureClipper50 && signature != qxntx::kSignatureClipper52 && !half_rebuilt))
     throw qxdbf::EQxDBFCorruptFile("TQxNTXIndex.Open: File \"" + path + "\" is not NTX file");
   const qxntx::NtxHeader h = qxntx::DecodeHeader(bytes.data(), path);
   std::printf("signature: %u\n", h.signature);
@@ -52,6 +56,7 @@ int IndexCommand(const std::vector<std::string>& args) {
   std::printf("unique: %s\n", YesNo(h.unique));
   std::printf("descend: %s\n", YesNo(h.descend));
   std::printf("order name: %s\n", h.order_name.c_str());
+  if (half_rebuilt) std::printf("state: half rebuilt by a build that did not finish; reindex it\n");
   return 0;
 }
 

@@ -91,6 +91,10 @@ int IndexCreateCommand(const std::vector<std::string>& in) {
     else operands.push_back(args[i]);
   }
   if (operands.size() != 2 || key.empty()) return CreateUsage();
+  // The index object reads an expression with a control character as
+  // none, which would build an index without its FOR condition.
+  qxntx::CheckHeaderExpression("qxdbf index create", "key", key);
+  qxntx::CheckHeaderExpression("qxdbf index create", "FOR", for_expr);
   qxdbf::TQxDBFNTX table;
   OpenTable(table, operands[0]);
   qxntx::TQxNTXIndex& index = qxntx::Indexes(table).Add(operands[1]);

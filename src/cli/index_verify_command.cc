@@ -7,6 +7,7 @@
 #include "cli/cli_commands.h"
 #include "dbf/errors.h"
 #include "dbf/dbf_ntx.h"
+#include "ntx/ntx_build.h"
 #include "ntx/ntx_indexes.h"
 
 namespace qxdbf_cli {
@@ -20,7 +21,12 @@ int IndexVerifyCommand(const std::vector<std::string>& args) {
   table.SetDBFFileName(args[0]);
   table.AccessMode().SetAccessMode(0x40);  // read-only, shared with everybody
   qxntx::TIndexes& indexes = qxntx::Indexes(table);
-  for (size_t i = 1; i < args.size(); ++i) indexes.Add(args[i]);
+  for (size_t i = 1; i < args.size(); ++i) {
+    // What killed builds of the index left beside it goes first.
+    for (const std::string& name : qxntx::RemoveStaleBuildFiles(args[i], ""))
+      std::fprintf(stderr, "removed \"%s\", left by a build that did not finish\n", name.c_str());
+    indexes.Add(args[i]);
+  }
   table.Open();
   for (int i = 0; i < indexes.Count(); ++i) {
     qxntx::TQxNTXIndex& index = indexes.Items(i);

@@ -73,11 +73,30 @@ std::vector<std::string> SplitTabs(const std::string& line) {
   return pairs;
 }
 
-void AppendOne(TQxDBFNTX& table, const std::vector<std::string>& pairs, const CliOptions& options) {
+// Exit status of a write whose record is in the table but one of whose
+// indexes could not be updated: the caller must not repeat it.
+constexpr int kIndexNotUpdated = 4;
+
+int ReportIndexNotUpdated(const qxdbf::EQxDBFIndexNotUpdated& e) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "qxdbf: %s; rebuild it with qxdbf reindex\n", e.what());
+  return kIndexNotUpdated;
+}
+
+// Answers 0, or kIndexNotUpdated when the record went in and an index did
+// not take its key (the record's number is printed all the same).
+int AppendOne(TQxDBFNTX& table, const std::vector<std::string>& pairs, const CliOptions& options) {
   table.Append();
   AssignValues(table, pairs, options);
-  table.Post();
+  try {
+    table.Post();
+  } catch (const qxdbf::EQxDBFIndexNotUpdated& e) {
+    std::printf("%d\n", e.RecNo());
+    table.Cancel();
+    return ReportIndexNotUpdated(e);
+  }
   std::printf("%d\n", table.RecNo());
+  return 0;
 }
 
 void GoToRecord(TQxDBFNTX& table, int32_t recno) {
@@ -102,18 +121,20 @@ int AppendCommand(std::vector<std::string> args) {
   TQxDBFNTX table;
   AttachIndexes(table, indexes);
   OpenShared(table, operands[0], options);
+  int status = 0;
   if (!from_input) {
-    AppendOne(table, std::vector<std::string>(operands.begin() + 1, operands.end()), options);
+    status = AppendOne(table, std::vector<std::string>(operands.begin() + 1, operands.end()), options);
   } else {
-    // One record a line, each appended on its own as a single append is.
-    for (std::string line; std::getline(std::cin, line);) {
+    // One record a line, each appended on its own as a single append is;
+    // an index that missed a key stops the input there.
+    for (std::string line; status == 0 && std::getline(std::cin, line);) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (!line.empty()) AppendOne(table, SplitTabs(line), options);
+      if (!line.empty()) status = AppendOne(table, SplitTabs(line), options);
     }
     std::fflush(stdout);
   }
   table.Close();
-  return 0;
+  return status;
 }
 
 int SetCommand(std::vector<std::string> args) {
@@ -131,9 +152,15 @@ int SetCommand(std::vector<std::string> args) {
   GoToRecord(table, ParseRecNo(operands[1]));
   table.Edit();
   AssignValues(table, std::vector<std::string>(operands.begin() + 2, operands.end()), options);
-  table.Post();
+  int status = 0;
+  try {
+    table.Post();
+  } catch (const qxdbf::EQxDBFIndexNotUpdated& e) {
+    table.Cancel();
+    status = ReportIndexNotUpdated(e);
+  }
   table.Close();
-  return 0;
+  return status;
 }
 
 int MarkCommand(std::vector<std::string> args, bool deleted) {
@@ -148,9 +175,14 @@ int MarkCommand(std::vector<std::string> args, bool deleted) {
   AttachIndexes(table, indexes);
   OpenShared(table, options.operands[0], options);
   GoToRecord(table, ParseRecNo(options.operands[1]));
-  table.MarkDeleted(deleted);
+  int status = 0;
+  try {
+    table.MarkDeleted(deleted);
+  } catch (const qxdbf::EQxDBFIndexNotUpdated& e) {
+    status = ReportIndexNotUpdated(e);
+  }
   table.Close();
-  return 0;
+  return status;
 }
 
 int LockCommand(const std::vector<std::string>& args) {

@@ -8,6 +8,7 @@
 // exceptions.
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -34,6 +35,24 @@ class EQxDBFCorruptFile : public EQxDBFError {
 class EQxDBFBadArgument : public EQxDBFError {
  public:
   using EQxDBFError::EQxDBFError;
+};
+
+// A record reached the table but one or more of its indexes could not take
+// its key change (a damaged index, a full disk): the record stays, the
+// indexes named lack the change until they are rebuilt. Callers must not
+// repeat the write, which would store the record twice.
+class EQxDBFIndexNotUpdated : public EQxDBFError {
+ public:
+  // "TQxDBFNTX: record <recno> was <done>, but the index <files> was not
+  // updated: <reasons>"
+  EQxDBFIndexNotUpdated(int32_t recno, const std::string& done, const std::string& files, const std::string& reasons)
+      : EQxDBFError("TQxDBFNTX: record " + std::to_string(recno) + " was " + done + ", but the index " + files +
+                    " was not updated: " + reasons),
+        recno_(recno) {}
+  int32_t RecNo() const { return recno_; }
+
+ private:
+  int32_t recno_;
 };
 
 // `message` + ": " + `reason`, the operating system's text for why a file

@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace qxdbf {
 
@@ -108,6 +109,18 @@ class PlatformFile {
   int32_t GetSize();
   // Ends the file at the current position.
   bool Truncate();
+  // Takes the disk space for the file to grow to `end` bytes, and to
+  // `beyond` bytes past its present size, without changing its size, so
+  // that later writes up to there cannot fail for a full disk: a change of
+  // several pages takes its space before it writes the first, and a full
+  // disk then stops it with nothing written. Answers true at once when
+  // that is not past the size, and also on a file system that cannot
+  // reserve space ahead (the writes then find out). Space is taken with
+  // some room to spare (an eighth of the end, 16 KiB to 1 MiB) and
+  // remembered, so that a file growing page by page asks the system once
+  // in many calls; a size found below the one of the last reservation (a
+  // truncation, which gives reserved space back) makes it ask afresh.
+  bool Reserve(int64_t end, int64_t beyond = 0);
 
   // Locks bytes [offset, offset + length) without waiting. Refused when any
   // byte is locked by another descriptor or process, when this file already
@@ -135,6 +148,8 @@ class PlatformFile {
   bool writable_ = false;              // opened with write access
   int64_t position_ = 0;               // 0 .. 2147483647
   std::map<uint64_t, uint64_t> held_;  // locked ranges: start -> end (exclusive)
+  int64_t reserved_end_ = 0;           // space taken up to here by Reserve...
+  int64_t reserved_size_ = 0;          // ... when the file had this size
   std::string last_error_;             // text of the last failure
 };
 
@@ -170,5 +185,17 @@ bool CopyFileMode(const std::string& model, const std::string& path);
 // Last modification of the file in seconds since 1970-01-01 UTC; -1 when the
 // file cannot be examined.
 int64_t FileModificationTime(const std::string& path);
+// The names (without the directory) of the entries of `directory` ("" for
+// the current one); none when it cannot be read.
+std::vector<std::string> DirectoryEntries(const std::string& directory);
+
+// The number of this process.
+int CurrentProcessId();
+// Whether process `pid` exists (also when it belongs to another user): a
+// file named after its writer's process is left alone while it may still
+// be written.
+bool ProcessAlive(int pid);
+// Ends this process at once with SIGKILL, as `kill -9` would (kill_point.h).
+[[noreturn]] void KillThisProcess();
 
 }  // namespace qxdbf

@@ -1,7 +1,9 @@
 // PlatformFile on Linux: open(2) with flock(2) share locks, pread/pwrite at a
 // position kept here, and OFD byte-range locks. See platform_file.h for why
 // these lock kinds were chosen.
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 
@@ -163,6 +166,7 @@ void PlatformFile::Close() {
   writable_ = false;
   position_ = 0;
   held_.clear();
+  reserved_end_ = reserved_size_ = 0;
 }
 
 int32_t PlatformFile::Read(void* buffer, int32_t count) {
@@ -247,7 +251,48 @@ bool PlatformFile::Truncate() {
     ++call_counts.others;
     rc = ::ftruncate(fd_, static_cast<off_t>(position_));
   } while (rc != 0 && errno == EINTR);
+  // A cut gives reserved space back.
+  reserved_end_ = reserved_size_ = 0;
   return rc == 0 || Fail(errno);
+}
+
+bool PlatformFile::Reserve(int64_t end, int64_t beyond) {
+  if (fd_ < 0) return Fail(EBADF);
+  struct stat st;
+  ++call_counts.sizes;
+  if (::fstat(fd_, &st) != 0) return Fail(errno);
+  const int64_t size = st.st_size;
+  end = std::max(end, size + beyond);
+  if (end <= size) return true;
+  if (end > kMaxPosition) return Fail(EFBIG);
+  // Space reserved earlier past the end stays until a truncation.
+  const bool kept = size >= reserved_size_;
+  if (kept && end <= reserved_end_) return true;
+  const int64_t from = kept ? std::max(size, reserved_end_) : size;
+  const int64_t to = std::min(kMaxPosition, end + std::clamp<int64_t>(end / 8, 16 << 10, 1 << 20));
+  int rc;
+  do {
+    ++call_counts.others;
+    // KEEP_SIZE: the space is taken, the size (what readers and the page
+    // allocator see) stays until the pages are written.
+    rc = ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, from, to - from);
+  } while (rc != 0 && errno == EINTR);
+  if (rc == 0) {
+    reserved_end_ = to;
+    reserved_size_ = size;
+    return true;
+  }
+  if (errno == EOPNOTSUPP || errno == ENOSYS) return true;
+  if (errno != ENOSPC) return Fail(errno);
+  // No room for the spare space: take exactly what was asked for.
+  do {
+    ++call_counts.others;
+    rc = ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, from, end - from);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0) return Fail(errno);
+  reserved_end_ = end;
+  reserved_size_ = size;
+  return true;
 }
 
 bool PlatformFile::OverlapsHeld(uint64_t start, uint64_t end) const {
@@ -333,6 +378,31 @@ int64_t FileModificationTime(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return -1;
   return static_cast<int64_t>(st.st_mtime);
+}
+
+std::vector<std::string> DirectoryEntries(const std::string& directory) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
+  if (dir == nullptr) return names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(dir);
+  return names;
+}
+
+int CurrentProcessId() { return static_cast<int>(::getpid()); }
+
+bool ProcessAlive(int pid) {
+  if (pid <= 0) return false;
+  // EPERM: it exists, under another user.
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+void KillThisProcess() {
+  ::raise(SIGKILL);
+  std::abort();  // not reached: SIGKILL cannot be caught
 }
 
 }  // namespace qxdbf

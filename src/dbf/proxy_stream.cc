@@ -175,6 +175,13 @@ bool TProxyStream::Truncate() {
   return position >= 0 && stream->SetSize(position);
 }
 
+bool TProxyStream::Reserve(int64_t end, int64_t beyond) {
+  if (type_ != pstFile) return true;
+  if (file_.Reserve(end, beyond)) return true;
+  NoteFileError();
+  return false;
+}
+
 bool TProxyStream::Lock(uint32_t offset, uint32_t length) {
   switch (type_) {
     case pstFile:

@@ -93,6 +93,10 @@ class TProxyStream {
   int32_t GetSize();
   // Ends the storage at the current position.
   bool Truncate();
+  // pstFile: takes the disk space for the file to grow to `end` bytes and
+  // to `beyond` bytes past its size (PlatformFile::Reserve). Streams in
+  // memory answer true.
+  bool Reserve(int64_t end, int64_t beyond = 0);
 
   // Locks bytes [offset, offset + length) without waiting; answers whether
   // it was granted. pstFile: refused when anyone else holds any of the bytes

@@ -25,7 +25,11 @@
 // Every byte of a record goes out through RecordIo (record_io.h), the one
 // write path. The index locks are taken (LockKeys) before the record is
 // written, and the keys follow in KeysAppended and KeysPosted right after,
-// still under the record's locks.
+// still under the record's locks. LockKeys also takes the disk space of
+// the index pages a change may add, so a full disk stops the write before
+// the record is written; a record write cut short by a full disk leaves
+// bytes past the last whole record, which the record count (taken from the
+// file size) does not see and the next append writes over.
 #include <cstring>
 #include <string>
 #include <vector>

@@ -34,18 +34,20 @@ class TTableIndexes {
   // Record `recno` was appended with the bytes `record`: adds its keys.
   // Answers the record the cursor should show: `recno`, another record the
   // active index shows in its place (a unique or FOR index that did not
-  // take it), or 0 for the active order's first record. Raises
-  // "TQxSmartDBF.InternalAddRecord: Can not add key to index file (FLock
-  // is false)." when an index lock is refused.
+  // take it), or 0 for the active order's first record. The record is in
+  // the file already: an index that cannot take the key (a damaged index,
+  // a full disk) does not stop the others, and EQxDBFIndexNotUpdated names
+  // those that failed afterwards.
   virtual int32_t RecordAppended(const uint8_t* record, int32_t recno) = 0;
   // Record `recno` changed from `before` (as it stood in the file under
-  // the record lock) to `after`: moves every key that changed. Answers as
-  // RecordAppended; raises "TDBFDataSet.InternalPost: Can not Delete/add
-  // key to index file (FLock is false)." when an index lock is refused.
+  // the record lock) to `after`: moves every key that changed. Answers and
+  // fails as RecordAppended.
   virtual int32_t RecordPosted(const uint8_t* before, const uint8_t* after, int32_t recno) = 0;
   // Takes the lock of every open index before a record is written, so that
   // a refused lock leaves the record unwritten rather than unindexed;
-  // false (holding none) when one is refused.
+  // false (holding none) when one is refused. It also takes the disk space
+  // the indexes' pages may need for the change, and raises EQxDBFIoError
+  // (holding none) when the disk is full: nothing is written then.
   virtual bool LockForWrite() = 0;
   virtual void UnlockAfterWrite() noexcept = 0;
   // The table took its file lock: nobody else changes the indexes until

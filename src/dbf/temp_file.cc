@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "dbf/mem_mgr.h"
+#include "dbf/platform_file.h"
 
 namespace qxdbf {
 
@@ -43,9 +44,8 @@ std::string CurrentDirectory() {
   return error ? std::string() : cwd.string();
 }
 
-}  // namespace
-
-std::string MakeTempFileName(const std::string& directory) {
+// The directory a directory word stands for, ending in "/"; "" when none.
+std::string ResolveDirectory(const std::string& directory) {
   std::string dir;
   if (directory == kSystemTempPath)
     dir = SystemTempDirectory();
@@ -55,8 +55,42 @@ std::string MakeTempFileName(const std::string& directory) {
     dir = directory;
   if (dir.empty() || dir.find('\0') != std::string::npos) return std::string();
   if (dir.back() != '/') dir += '/';
+  return dir;
+}
 
-  const std::string pattern = dir + kPrefix + kUniqueTail;
+// The file name part of a path.
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// "<owner's file name>.QxT": what every temporary name of the owner starts with.
+std::string OwnerStem(const std::string& owner) { return BaseName(owner) + "." + kPrefix; }
+
+// The writer's process number in `name`, a temporary file name of the owner
+// whose stem is `stem` (stem, digits, ".", six characters); 0 when `name`
+// is not one.
+int WriterOf(const std::string& name, const std::string& stem) {
+  const size_t tail = std::strlen(kUniqueTail);
+  if (name.size() < stem.size() + 2 + tail || name.compare(0, stem.size(), stem) != 0) return 0;
+  const size_t dot = name.size() - tail - 1;
+  if (name[dot] != '.') return 0;
+  const std::string digits = name.substr(stem.size(), dot - stem.size());
+  // Process numbers on Linux have at most seven digits.
+  if (digits.size() > 7 || digits.find_first_not_of("0123456789") != std::string::npos) return 0;
+  return std::stoi(digits);
+}
+
+}  // namespace
+
+std::string MakeTempFileName(const std::string& directory) { return MakeTempFileName(directory, std::string()); }
+
+std::string MakeTempFileName(const std::string& directory, const std::string& owner) {
+  const std::string dir = ResolveDirectory(directory);
+  if (dir.empty()) return std::string();
+  const std::string prefix =
+      owner.empty() ? std::string(kPrefix) : OwnerStem(owner) + std::to_string(CurrentProcessId()) + ".";
+  const std::string pattern = dir + prefix + kUniqueTail;
   const size_t needed = pattern.size() + 1;
   if (needed > static_cast<size_t>(INT32_MAX)) return std::string();
   // mkstemp rewrites its template in place, so it works in a tracked buffer.
@@ -70,6 +104,19 @@ std::string MakeTempFileName(const std::string& directory) {
   if (fd < 0) return std::string();
   ::close(fd);
   return std::string(text);
+}
+
+std::vector<std::string> RemoveStaleTempFiles(const std::string& directory, const std::string& owner) {
+  std::vector<std::string> removed;
+  const std::string dir = ResolveDirectory(directory);
+  if (dir.empty() || owner.empty()) return removed;
+  const std::string stem = OwnerStem(owner);
+  for (const std::string& name : DirectoryEntries(dir)) {
+    const int pid = WriterOf(name, stem);
+    if (pid == 0 || pid == CurrentProcessId() || ProcessAlive(pid)) continue;
+    if (DeleteFile(dir + name)) removed.push_back(dir + name);
+  }
+  return removed;
 }
 
 }  // namespace qxdbf

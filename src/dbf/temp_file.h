@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace qxdbf {
 
@@ -22,5 +23,18 @@ constexpr const char* kSystemTempPath = "SYSTEM_TMP_PATH";
 // Answers the empty text when the file cannot be created (for instance when
 // the directory does not exist or is not writable).
 std::string MakeTempFileName(const std::string& directory);
+
+// As MakeTempFileName, for a file written on behalf of the file `owner` (an
+// index being built): its name is the owner's file name, ".QxT", this
+// process's number, "." and six unique characters, "K.NTX.QxT4242.a8Zq0b":
+// whoever finds it knows whose build it was, and whether its writer still
+// runs. An empty `owner` gives MakeTempFileName's name.
+std::string MakeTempFileName(const std::string& directory, const std::string& owner);
+
+// Removes from `directory` ("" for the current one, kSystemTempPath as
+// above) the files named for `owner` as MakeTempFileName names them whose
+// writer process no longer runs: what builds killed before their end left.
+// Files of a running writer are never touched. Answers the names removed.
+std::vector<std::string> RemoveStaleTempFiles(const std::string& directory, const std::string& owner);
 
 }  // namespace qxdbf

@@ -78,7 +78,9 @@ bool TQxNTXBag::Open() {
     throw qxdbf::EQxDBFBadArgument("TQxNTXBag.Open: StorageType = pstOuterStream but OuterStream = nil!");
   PrepareStream();
   Stream().Open();
-  if (!Stream().IsOpen()) throw qxdbf::EQxDBFIoError("TQxNTXBag.Open: Open error \"" + IndexFileName() + "\"");
+  if (!Stream().IsOpen())
+    throw qxdbf::EQxDBFIoError(qxdbf::WithSystemReason("TQxNTXBag.Open: Open error \"" + IndexFileName() + "\"",
+                                                       Stream().LastErrorText()));
   TQxNTXOrder& order = OrderCount() == 0 ? AddOrder() : Order();
   order.Header.fill(0);
   if (Stream().Seek(0, 0) == 0) Stream().Read(order.Header.data(), kNtxPageSize);

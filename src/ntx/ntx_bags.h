@@ -160,7 +160,8 @@ class TQxNTXBag : public TQxDBFIndexBag {
   // Opens the file and takes its header into the order (Name, expressions,
   // Unique, Desc); answers whether it is open. Raises "TQxNTXBag.Open:
   // StorageType = pstOuterStream but OuterStream = nil!", and
-  // "TQxNTXBag.Open: Open error "<file>"" when the file does not open.
+  // "TQxNTXBag.Open: Open error "<file>": <system's reason>" when the file
+  // does not open.
   bool Open() override;
   bool IsOpen() const override { return Stream().IsOpen(); }
   void Close() override { Stream().Close(); }

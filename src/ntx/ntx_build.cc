@@ -6,7 +6,9 @@
 
 #include "dbf/coding.h"
 #include "dbf/errors.h"
+#include "dbf/kill_point.h"
 #include "dbf/platform_file.h"
+#include "dbf/temp_file.h"
 
 namespace qxntx {
 
@@ -51,6 +53,19 @@ NtxBuild::NtxBuild(TQxNTXIndex& index, const std::string& operation) : index_(in
   BuildHeader();
   ConfigureOrder();
   DetectDirectKey();
+  RemoveStaleBuildFiles(index_.ntx_file_name_, index_.outer_sorter_.TmpPath);
+}
+
+std::vector<std::string> RemoveStaleBuildFiles(const std::string& index_file, const std::string& tmp_path) {
+  const size_t slash = index_file.find_last_of('/');
+  const std::string beside = slash == std::string::npos ? std::string() : index_file.substr(0, slash + 1);
+  std::vector<std::string> removed = qxdbf::RemoveStaleTempFiles(beside, index_file);
+  for (const std::string& directory : {std::string(qxdbf::kSystemTempPath), tmp_path}) {
+    if (directory.empty()) continue;
+    const std::vector<std::string> more = qxdbf::RemoveStaleTempFiles(directory, index_file);
+    removed.insert(removed.end(), more.begin(), more.end());
+  }
+  return removed;
 }
 
 NtxBuild::~NtxBuild() = default;
@@ -64,6 +79,10 @@ void NtxBuild::CheckTable() {
 }
 
 void NtxBuild::PrepareKey() {
+  // Checked before anything is compiled or written: the header must give
+  // back the expressions whole.
+  CheckHeaderExpression(operation_, "key", index_.key_expr_);
+  CheckHeaderExpression(operation_, "FOR", index_.for_expr_);
   index_.key_parser_.CompileAsKey(index_.key_expr_);
   index_.for_parser_.CompileAsKey(index_.for_expr_);
   index_.has_for_ = !index_.for_expr_.empty();
@@ -84,6 +103,8 @@ void NtxBuild::BuildHeader() {
     h.key_decimals = attributes.KeyDec;
     h.key_expr = attributes.KeyExpr;
     h.for_expr = attributes.ForExpr;
+    CheckHeaderExpression(operation_, "key", h.key_expr);
+    CheckHeaderExpression(operation_, "FOR", h.for_expr);
   } else {
     // The key of an all-blank record fixes the key size for every record.
     std::vector<uint8_t> blank(static_cast<size_t>(index_.table_.RecordSize()), ' ');
@@ -142,6 +163,7 @@ TQxSorterSettings NtxBuild::SorterSettings(int64_t capacity) const {
   s.hash_type = index_.hash_type_;
   s.max_bits = index_.max_bits_;
   s.outer = index_.outer_sorter_;
+  s.temp_owner = index_.ntx_file_name_;
   return s;
 }
 
@@ -282,7 +304,7 @@ const uint8_t* NtxBuild::Stored(const uint8_t* key) {
 }
 
 TQxNTXCompactIndex& NtxBuild::Writer(int64_t entries) {
-  if (!output_) output_ = std::make_unique<TQxTempFile>(IndexDirectory());
+  if (!output_) output_ = std::make_unique<TQxTempFile>(IndexDirectory(), index_.ntx_file_name_);
   writer_ = std::make_unique<TQxNTXCompactIndex>(output_->File(), output_->Name(), header_,
                                                  index_.limit_pages_.PagesPerBuffer);
   writer_->CreateEmptyIndex();
@@ -325,6 +347,7 @@ void NtxBuild::Install(bool activate) {
   if (!finished_) writer_->Finish();
   finished_ = true;
   Progress(TQxCreatePhase::WritingTree, written_, written_);
+  qxdbf::KillPoint("ntx.build.finished");
   const std::string& target = index_.ntx_file_name_;
   if (index_.IsOpen()) {
     CopyIntoOpenFile();
@@ -350,8 +373,15 @@ void NtxBuild::Install(bool activate) {
 
 void NtxBuild::CopyIntoOpenFile() {
   // Other programs have this file open: it keeps its name and inode, and
-  // its contents change under the index lock. The header goes first as
-  // zeros, which no reader takes for an index, and last as the new one.
+  // its contents change under the index lock, in this order:
+  //
+  //   space taken --> new header, signature kSignatureRebuilding --> pages
+  //     --> end cut --> new header with its signature and a new version
+  //
+  // Stopped before the marked header, the file is the old index; after it,
+  // no program takes it for an index, and its header still names the new
+  // index's expressions, from which a reindex builds it again. A full disk
+  // stops the copy before anything is written.
   if (!index_.Lock()) throw EQxDBFError(operation_ + ": Can not lock index file (FLock is false).");
   struct Unlocker {
     TQxNTXIndex& index;
@@ -368,21 +398,30 @@ void NtxBuild::CopyIntoOpenFile() {
     if (in.Seek(at, qxdbf::kSeekFromBeginning) != at || in.Read(bytes, n) != n)
       throw EQxDBFIoError(operation_ + ": can not read back \"" + output_->Name() + "\"");
   };
-  std::vector<uint8_t> header(kNtxPageSize, 0);
-  if (out.Seek(0, 0) != 0 || out.Write(header.data(), kNtxPageSize) != kNtxPageSize) fail();
-  std::vector<uint8_t> chunk(static_cast<size_t>(kCopyChunk));
+  const auto write = [&](int32_t at, const uint8_t* bytes, int32_t n) {
+    if (out.Seek(at, 0) != at || out.Write(bytes, n) != n) fail();
+  };
   const int32_t size = in.GetSize();
+  if (size < kNtxPageSize || !out.Reserve(size)) fail();
+  std::vector<uint8_t> header(kNtxPageSize, 0);
+  read(0, header.data(), kNtxPageSize);
+  const uint16_t signature = qxdbf::DecodeLE16(header.data() + kHeaderSignature);
+  qxdbf::EncodeLE16(header.data() + kHeaderSignature, kSignatureRebuilding);
+  write(0, header.data(), kNtxPageSize);
+  qxdbf::KillPoint("ntx.copy.marked");
+  std::vector<uint8_t> chunk(static_cast<size_t>(kCopyChunk));
   for (int32_t at = kNtxPageSize; at < size;) {
     const int32_t n = std::min(kCopyChunk, size - at);
     read(at, chunk.data(), n);
-    if (out.Seek(at, 0) != at || out.Write(chunk.data(), n) != n) fail();
+    write(at, chunk.data(), n);
     at += n;
   }
   if (out.Seek(size, 0) != size || !out.Truncate()) fail();
+  qxdbf::KillPoint("ntx.copy.pages");
   // Readers drop their cached pages when the version changes.
-  read(0, header.data(), kNtxPageSize);
+  qxdbf::EncodeLE16(header.data() + kHeaderSignature, signature);
   qxdbf::EncodeLE16(header.data() + kHeaderVersion, NextVersion(index_.header_.version));
-  if (out.Seek(0, 0) != 0 || out.Write(header.data(), kNtxPageSize) != kNtxPageSize) fail();
+  write(0, header.data(), kNtxPageSize);
 }
 
 }  // namespace qxntx

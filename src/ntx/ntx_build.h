@@ -10,7 +10,9 @@
 // The output is a temporary file beside the index file, so that nothing
 // but a finished index ever takes the index file's name; the output and
 // every other temporary file go away with their objects, whatever way the
-// build ends.
+// build ends short of a kill, and the next build removes what a killed one
+// left. Key and FOR expressions the header cannot hold whole are refused
+// before anything is written.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +29,14 @@
 #include "ntx/ntx_sorter.h"
 
 namespace qxntx {
+
+// Removes the temporary files that builds of `index_file` left when they
+// were killed (dbf/temp_file.h names them after the index and their
+// writer's process): beside the index, in the system temporary directory
+// and in `tmp_path` (a sorter's TmpPath, "" for none). Files of a build
+// still running are left alone. Answers the names removed. Every build
+// does this first; `index verify` does it too.
+std::vector<std::string> RemoveStaleBuildFiles(const std::string& index_file, const std::string& tmp_path);
 
 class NtxBuild {
  public:

@@ -6,6 +6,8 @@ namespace qxntx {
 
 NtxHeader EmptyIndexHeader(TCLIPPER_VERSION version, const TIndexAttributes& key, bool unique, bool descend,
                            const std::string& order_name, const std::string& file_name) {
+  CheckHeaderExpression("TQxNTXIndex.CreateOrder", "key", key.KeyExpr);
+  CheckHeaderExpression("TQxNTXIndex.CreateOrder", "FOR", key.ForExpr);
   NtxHeader h;
   h.signature = SignatureOf(version);
   h.version = 1;

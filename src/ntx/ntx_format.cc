@@ -33,6 +33,26 @@ std::string HeaderText(const uint8_t* bytes, int size) {
   return text;
 }
 
+bool IsHalfRebuilt(const uint8_t* bytes) {
+  if (DecodeLE16(bytes + kHeaderSignature) != kSignatureRebuilding) return false;
+  try {
+    return !DecodeHeader(bytes, std::string()).key_expr.empty();
+  } catch (const qxdbf::EQxDBFError&) {
+    return false;
+  }
+}
+
+void CheckHeaderExpression(const std::string& operation, const std::string& what, const std::string& expr) {
+  if (expr.size() > static_cast<size_t>(kMaxExprLength))
+    throw qxdbf::EQxDBFBadArgument(operation + ": the " + what + " expression is " + std::to_string(expr.size()) +
+                                   " characters long; an NTX header holds at most " +
+                                   std::to_string(kMaxExprLength));
+  for (char c : expr)
+    if (static_cast<unsigned char>(c) < 32)
+      throw qxdbf::EQxDBFBadArgument(operation + ": the " + what +
+                                     " expression holds a control character, which an NTX header can not hold");
+}
+
 void DecodeVolatileHeader(const uint8_t* bytes, NtxHeader& header) {
   header.signature = DecodeLE16(bytes + kHeaderSignature);
   header.version = DecodeLE16(bytes + kHeaderVersion);

@@ -5,7 +5,8 @@
 //
 // Header:
 //   OFFSET  SIZE  DESCRIPTION
-//   0       2     signature: 6 (written for the 5.0 runtimes) or 7 (5.2 and later)
+//   0       2     signature: 6 (written for the 5.0 runtimes) or 7 (5.2 and later);
+//                 0 while a rebuild in place copies a new tree into the file
 //   2       2     version: change counter other programs raise after each update
 //   4       4     root page offset
 //   8       4     first free page, 0 when none
@@ -62,6 +63,14 @@ constexpr int kHeaderVolatileSize = 12;
 
 constexpr uint16_t kSignatureClipper50 = 6;
 constexpr uint16_t kSignatureClipper52 = 7;
+// The signature of a header being rebuilt in place: every other field is
+// the new index's, so its expressions stay readable if the rebuild stops
+// half-way, but no program takes the file for an index until the copy is
+// complete and the real signature is written last.
+constexpr uint16_t kSignatureRebuilding = 0;
+// The longest key or FOR expression a header holds: its field less the
+// terminating zero.
+constexpr int kMaxExprLength = kExprFieldSize - 1;
 // A writer that has raised the counter to this restarts it at 0.
 constexpr uint16_t kVersionWrap = 0xFFFB;
 
@@ -118,6 +127,19 @@ uint16_t NextVersion(uint16_t version);
 // A text field of the header: up to `size` bytes, cut at the first zero; a
 // text holding a control character reads as empty.
 std::string HeaderText(const uint8_t* bytes, int size);
+
+// Whether a 1024-byte header is one a rebuild in place marked and did not
+// finish (signature kSignatureRebuilding, a whole header and a key
+// expression): the file is no index, but its expressions say how to build
+// it again.
+bool IsHalfRebuilt(const uint8_t* bytes);
+
+// Raises EQxDBFBadArgument, "<operation>: the <what> expression is N
+// characters long; an NTX header holds at most 255" (or "... holds a
+// control character, which an NTX header can not hold"), when `expr` would
+// not read back from a header as it is: a cut expression makes an index
+// that nothing can use.
+void CheckHeaderExpression(const std::string& operation, const std::string& what, const std::string& expr);
 
 // A file length rounded up to whole pages (0 for a failed size): where a
 // page added at the end goes.

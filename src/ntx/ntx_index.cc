@@ -229,11 +229,17 @@ bool TQxNTXIndex::Open() {
   TQxNTXBag* bag = DefineBag();
   PrepareStream(bag);
   stream_.Open();
-  if (!stream_.IsOpen()) throw qxdbf::EQxDBFIoError("TQxNTXBag.Open: Open error \"" + ntx_file_name_ + "\"");
+  if (!stream_.IsOpen())
+    throw qxdbf::EQxDBFIoError(
+        qxdbf::WithSystemReason("TQxNTXBag.Open: Open error \"" + ntx_file_name_ + "\"", stream_.LastErrorText()));
   try {
     uint8_t bytes[kNtxPageSize] = {};
     const int32_t got = stream_.Seek(0, 0) == 0 ? stream_.Read(bytes, kNtxPageSize) : -1;
     const uint16_t signature = got >= 2 ? static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)) : 0;
+    if (got == kNtxPageSize && IsHalfRebuilt(bytes))
+      throw qxdbf::EQxDBFCorruptFile("TQxNTXIndex.Open: File \"" + ntx_file_name_ +
+                                     "\" is not NTX file: it was left half rebuilt by a build that did not "
+                                     "finish; reindex it (its key expression is kept)");
     if (got != kNtxPageSize || (signature != kSignatureClipper50 && signature != kSignatureClipper52))
       throw qxdbf::EQxDBFCorruptFile("TQxNTXIndex.Open: File \"" + ntx_file_name_ + "\" is not NTX file");
     header_ = DecodeHeader(bytes, ntx_file_name_);

@@ -162,10 +162,11 @@ class TQxNTXIndex : public TIndex {
   // BagName, else the one named after the file), takes over the bag's
   // order settings, reads the header into the order; answers whether it is
   // open.
-  // Raises "TQxNTXBag.Open: Open error "<file>"" when the file cannot be
-  // opened, "TQxNTXIndex.Open: File "<file>" is not NTX file" for another
-  // signature, and EQxDBFCorruptFile for a damaged header. REQUIRES: the
-  // table is open.
+  // Raises "TQxNTXBag.Open: Open error "<file>": <system's reason>" when
+  // the file cannot be opened, "TQxNTXIndex.Open: File "<file>" is not NTX
+  // file" for another signature (followed by ": it was left half rebuilt
+  // ..." for a header a killed rebuild marked, see kSignatureRebuilding),
+  // and EQxDBFCorruptFile for a damaged header. REQUIRES: the table is open.
   bool Open() override;
   void Close() noexcept override;
   bool IsOpen() const override { return stream_.IsOpen(); }
@@ -244,6 +245,12 @@ class TQxNTXIndex : public TIndex {
   // false)." when it is refused (the pages stay, for the next EndUpdate).
   void EndUpdate();
   bool InUpdate() const { return stable_header_; }
+  // Takes the disk space the pages of one key change may add (a split on
+  // every level of the tree and a new root) before the change begins, so
+  // that a full disk stops it before the record or the index is written.
+  // Raises EQxDBFIoError with the system's text when the space is not
+  // there. REQUIRES: the index lock is held.
+  void ReserveForChange();
   // Adds the entry, nothing when Unique finds the key or the FOR condition
   // is false for the table's current record (the caller makes the added
   // record current). `key` as EvaluteKey gives it. Outside an update it

@@ -38,11 +38,12 @@ class SortedBlock {
   }
   // Sorts the block into a new file in `directory`; answers the file and
   // its item count.
-  std::unique_ptr<TQxTempFile> Flush(const std::string& directory, int32_t buffer_size, int64_t& count) {
+  std::unique_ptr<TQxTempFile> Flush(const std::string& directory, const std::string& owner, int32_t buffer_size,
+                                     int64_t& count) {
     std::sort(index_.begin(), index_.end(), [&](int32_t a, int32_t b) {
       return order_.Compare(Item(a) + 4, qxdbf::DecodeLE32(Item(a)), Item(b) + 4, qxdbf::DecodeLE32(Item(b))) < 0;
     });
-    auto file = std::make_unique<TQxTempFile>(directory);
+    auto file = std::make_unique<TQxTempFile>(directory, owner);
     TQxRunWriter writer(file->File(), file->Name(), key_size_, buffer_size);
     writer.Start(0);
     const uint8_t* last = nullptr;
@@ -144,7 +145,7 @@ void TQxNTXIndex::CreateCompactIndex(int32_t block_buffer_size, bool activate, b
     SortedBlock block(build, per_block);
     const auto flush = [&] {
       Run run;
-      run.file = block.Flush(directory, kRunBuffer, run.count);
+      run.file = block.Flush(directory, ntx_file_name_, kRunBuffer, run.count);
       runs.push_back(std::move(run));
     };
     build.ReadKeys([&](uint32_t, uint32_t recno, const uint8_t* key) {
@@ -172,7 +173,7 @@ void TQxNTXIndex::CreateCompactIndex(int32_t block_buffer_size, bool activate, b
       while (merger.Next()) build.Add(merger.RecNo(), merger.Key());
     } else {
       Run merged;
-      merged.file = std::make_unique<TQxTempFile>(directory);
+      merged.file = std::make_unique<TQxTempFile>(directory, ntx_file_name_);
       TQxRunWriter writer(merged.file->File(), merged.file->Name(), build.KeySize(), kRunBuffer);
       writer.Start(0);
       while (merger.Next()) writer.Put(merger.RecNo(), merger.Key());
@@ -192,7 +193,7 @@ void TQxNTXIndex::CreateIndexUsingSorter(TQxSorterClass sorter_class, bool activ
   std::unique_ptr<TQxTempFile> run_file;
   if (IsFileBacked(sorter_class)) {
     const std::string& dir = outer_sorter_.TmpPath;
-    run_file = std::make_unique<TQxTempFile>(dir.empty() ? std::string(qxdbf::kSystemTempPath) : dir);
+    run_file = std::make_unique<TQxTempFile>(dir.empty() ? std::string(qxdbf::kSystemTempPath) : dir, ntx_file_name_);
     settings.temp_file = run_file->Name();
   }
   std::unique_ptr<TQxSorterAbstract> sorter = MakeSorter(sorter_class, settings);

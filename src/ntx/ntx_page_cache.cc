@@ -84,6 +84,7 @@ TQxNTXBuffers::Block* TQxNTXBuffers::FindOrLoad(qxdbf::TProxyStream& stream, uin
   std::unique_ptr<Block> block;
   if (type_ != lbtUnlimited && static_cast<int32_t>(blocks_.size()) >= limit_) {
     Block* victim = ChooseVictim();
+    ReserveDirty(stream, file_name);
     WriteBlock(stream, *victim, file_name);
     auto pos = std::find_if(blocks_.begin(), blocks_.end(), [&](auto& b) { return b.get() == victim; });
     block = std::move(*pos);
@@ -167,7 +168,22 @@ void TQxNTXBuffers::WriteBlock(qxdbf::TProxyStream& stream, Block& block, const 
   block.any_dirty = false;
 }
 
+void TQxNTXBuffers::ReserveDirty(qxdbf::TProxyStream& stream, const std::string& file_name) const {
+  int64_t end = 0;
+  for (const auto& b : blocks_) {
+    if (!b->any_dirty) continue;
+    for (size_t i = b->dirty.size(); i > 0; --i)
+      if (b->dirty[i - 1]) {
+        end = std::max<int64_t>(end, static_cast<int64_t>(b->offset) + static_cast<int64_t>(i) * kNtxPageSize);
+        break;
+      }
+  }
+  if (end > 0 && !stream.Reserve(end))
+    throw qxdbf::EQxDBFIoError("TQxNTXIndex: can not write \"" + file_name + "\": " + stream.LastErrorText());
+}
+
 void TQxNTXBuffers::WriteDirty(qxdbf::TProxyStream& stream, const std::string& file_name) {
+  ReserveDirty(stream, file_name);
   for (auto& b : blocks_) WriteBlock(stream, *b, file_name);
 }
 

@@ -80,7 +80,10 @@ class TQxNTXBuffers {
     ++generation_;
   }
   // Writes every dirty page to `stream`, runs of neighbouring pages in one
-  // write. Raises EQxDBFIoError with the system's text when a write fails.
+  // write. The space of pages past the end of the file is taken first
+  // (ReserveDirty), so a full disk fails the write-back before any page is
+  // written: a parent never reaches the file without the new page it links.
+  // Raises EQxDBFIoError with the system's text when a write fails.
   void WriteDirty(qxdbf::TProxyStream& stream, const std::string& file_name);
   bool AnyDirty() const;
   // Changes with every Clear and Configure: a remembered path of page
@@ -108,6 +111,9 @@ class TQxNTXBuffers {
   Block* FindOrLoad(qxdbf::TProxyStream& stream, uint32_t block_offset, const std::string& file_name);
   Block* ChooseVictim();
   void Load(qxdbf::TProxyStream& stream, Block& block, uint32_t block_offset, const std::string& file_name);
+  // Takes the disk space every dirty page needs; raises EQxDBFIoError with
+  // the system's text ("No space left on device") when it cannot.
+  void ReserveDirty(qxdbf::TProxyStream& stream, const std::string& file_name) const;
   static void WriteBlock(qxdbf::TProxyStream& stream, Block& block, const std::string& file_name);
 
   TQxLimitBuffersType type_ = lbtUnlimited;

@@ -18,8 +18,8 @@ namespace {
 
 // ---- TQxTempFile -----------------------------------------------------------------
 
-TQxTempFile::TQxTempFile(const std::string& directory) {
-  name_ = qxdbf::MakeTempFileName(directory);
+TQxTempFile::TQxTempFile(const std::string& directory, const std::string& owner) {
+  name_ = qxdbf::MakeTempFileName(directory, owner);
   if (name_.empty())
     throw qxdbf::EQxDBFIoError("TQxNTXIndex: can not create a temporary file in \"" + directory + "\"");
   // Shared: a sorter opens the file again by its name.

@@ -17,13 +17,15 @@
 
 namespace qxntx {
 
-// A new temporary file (dbf/temp_file.h names it in `directory`), open for
-// reading and writing, removed from the disk when the object goes away,
-// whatever way the build ends.
+// A new temporary file (dbf/temp_file.h names it in `directory`, after the
+// index `owner` it is written for when one is given), open for reading and
+// writing, removed from the disk when the object goes away, whatever way
+// the build ends but a kill; the next build of the owner removes what a
+// killed one left (RemoveStaleTempFiles).
 class TQxTempFile {
  public:
   // Raises EQxDBFIoError naming the directory when no file can be made.
-  explicit TQxTempFile(const std::string& directory);
+  explicit TQxTempFile(const std::string& directory, const std::string& owner = std::string());
   ~TQxTempFile();
   TQxTempFile(const TQxTempFile&) = delete;
   TQxTempFile& operator=(const TQxTempFile&) = delete;

@@ -89,7 +89,7 @@ void TQxMergeSorter::Sort() {
   while (runs_.size() > static_cast<size_t>(fan_in_)) {
     if (!other_) {
       const std::string dir = file_name_.substr(0, file_name_.find_last_of('/') + 1);
-      other_ = std::make_unique<TQxTempFile>(dir.empty() ? std::string(".") : dir);
+      other_ = std::make_unique<TQxTempFile>(dir.empty() ? std::string(".") : dir, settings_.temp_owner);
     }
     const Store from = current_;
     const Store to = current_.file == &file_ ? Store{&other_->File(), &other_->Name()} : Store{&file_, &file_name_};

@@ -71,6 +71,7 @@ struct TQxSorterSettings {
   TQxMaxBitsInHashCode max_bits = mbhc32;
   TQxOuterSorterProperties outer;
   std::string temp_file;  // the file-backed sorters' run file, created by the caller
+  std::string temp_owner;  // the index whose build the temporary files serve (their names say it)
 };
 
 class TQxSorterAbstract {

@@ -10,6 +10,13 @@
 // their cached pages. A table held alone (exclusive or deny-write) stays
 // in the update state from its open: its pages go back at the end of each
 // bracket the table closes (its unlock, its close).
+//
+// Disk space: before a record is written, its table takes the space of the
+// pages each index may add for it (ReserveForChange); the write-back takes
+// the space of every new page before it writes the first. A full disk thus
+// fails a change before any page reaches the file, and a change that fails
+// is dropped from the cache whole (DiscardUpdate).
+#include <algorithm>
 #include <cstring>
 
 #include "dbf/errors.h"
@@ -93,11 +100,30 @@ void TQxNTXIndex::Updating(const std::function<void()>& body) {
   BeginUpdate(false);
   try {
     body();
+    // A write-back that fails (a full disk) leaves the file as it was: the
+    // cache must not keep pages the file does not hold.
+    EndUpdate();
   } catch (...) {
     DiscardUpdate();
     throw;
   }
-  EndUpdate();
+}
+
+void TQxNTXIndex::ReserveForChange() {
+  if (!IsOpen()) return;
+  // Every level of the tree may split once and a new root come on top. A
+  // page below the root has at least half page + 1 children, so levels are
+  // bounded by the pages the file holds; one more covers pages other
+  // programs added since the size was last measured.
+  const uint64_t pages = file_length_ / kNtxPageSize;
+  const uint64_t fan_out = std::max<uint64_t>(header_.half_page, 1) + 1;
+  int64_t levels = 2;
+  for (uint64_t reach = 1; reach < pages; reach *= fan_out) ++levels;
+  const int64_t extra = (levels + 1) * kNtxPageSize;
+  // Past the pages this index added but has not yet written (a table held
+  // alone keeps them until its close), and past the file's size.
+  if (!stream_.Reserve(static_cast<int64_t>(file_length_) + extra, extra))
+    throw qxdbf::EQxDBFIoError("TQxNTXIndex: can not write \"" + ntx_file_name_ + "\": " + stream_.LastErrorText());
 }
 
 void TQxNTXIndex::DiscardUpdate() noexcept {

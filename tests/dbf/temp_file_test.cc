@@ -3,12 +3,14 @@
 #include "dbf/temp_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "test_util.h"
 
@@ -118,6 +120,47 @@ TEST(MakeTempFileNameTest, LongDirectoryStillWorks) {
   while (deep.string().size() < 400) deep /= std::string(60, 'd');
   fs::create_directories(deep);
   ExpectNewEmptyFileIn(MakeTempFileName(deep.string()), deep);
+}
+
+// The number of a process that has ended (a child waited for).
+int EndedProcess() {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return static_cast<int>(pid);
+}
+
+TEST(MakeTempFileNameTest, FilesOfAnOwnerNameItAndTheirWriter) {
+  qxdbf_test::TempDir dir;
+  const std::string name = MakeTempFileName(dir.path(), "/somewhere/K.NTX");
+  const std::string stem = dir.File("K.NTX.QxT" + std::to_string(getpid()) + ".");
+  EXPECT_EQ(name.rfind(stem, 0), 0u) << name;
+  EXPECT_EQ(name.size(), stem.size() + 6) << name;
+  EXPECT_TRUE(fs::is_regular_file(name));
+}
+
+// Only files of the owner whose writer has ended go; a running writer's
+// file, this process's own, another index's and look-alikes stay.
+TEST(MakeTempFileNameTest, StaleFilesOfAnOwnerAreRemovedAndNoOthers) {
+  qxdbf_test::TempDir dir;
+  const std::string ended = std::to_string(EndedProcess());
+  const std::string running = std::to_string(getppid());
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"K.NTX.QxT" + ended + ".a8Zq0b", true},
+      {"K.NTX.QxT" + running + ".a8Zq0b", false},
+      {"K.NTX.QxT" + std::to_string(getpid()) + ".a8Zq0b", false},
+      {"L.NTX.QxT" + ended + ".a8Zq0b", false},
+      {"K.NTX.QxT" + ended + ".a8Zq0", false},
+      {"K.NTX.QxT" + ended + "x.a8Zq0b", false},
+      {"K.NTX.QxT.a8Zq0b", false},
+      {"K.NTX", false},
+      {"QxTa8Zq0b", false},
+  };
+  for (const auto& [name, stale] : cases) qxdbf_test::WriteAll(dir.File(name), {1});
+  const std::vector<std::string> removed = RemoveStaleTempFiles(dir.path(), "elsewhere/K.NTX");
+  EXPECT_EQ(removed, std::vector<std::string>{dir.File(cases[0].first)});
+  for (const auto& [name, stale] : cases) EXPECT_EQ(fs::exists(dir.File(name)), !stale) << name;
 }
 
 }  // namespace
