@@ -48,10 +48,17 @@ class TForm1 {
   void FormClick();
 
   // --- the two timers (form1_cycle.cc) ---------------------------------------
-  // Timer 1, once, two seconds after start: the start sequence.
+  // Timer 1, once, two seconds after start: the start sequence. It starts
+  // the cycle also when its steps cannot run yet (the data directory is
+  // unreadable, the catalogue file missing, the database does not answer):
+  // they are then owed, and every tick tries them again until they have run.
   void Timer1Timer();
-  // Timer 2, every 25 seconds: one tick of the transfer cycle.
+  // Timer 2, every 25 seconds: one tick of the transfer cycle; while the
+  // start sequence's steps are owed, the tick tries them and does nothing
+  // else.
   void Timer2Timer();
+  // The start sequence's steps are owed (see Timer1Timer).
+  bool StartPending() const { return start_pending_; }
   // Opens one of the six tables, trying ten times two seconds apart with
   // events served meanwhile; true when open (also when it was open already).
   bool abreTabela(qxdbf::TQxDBFNTX& table);
@@ -110,6 +117,18 @@ class TForm1 {
  private:
   // Connects when not connected.
   void Connect();
+  // What needs the data directory before any table is touched: the
+  // NFCE/EMIT folder, the journal of the last run and the marker stamp.
+  // Done once, at start or at the first tick that finds the directory
+  // readable (a share mounted late).
+  void PrepareDataDirectory();
+  // The start sequence from the data directory's check on: raises what keeps
+  // it from running (an unreadable directory, a connection error); false,
+  // with the line logged, when the catalogue file is missing.
+  bool RunStartSteps();
+  // RunStartSteps with its failure logged; the steps stay owed until it
+  // succeeds.
+  void TryStartSteps();
   // Tick steps: the marker differs from the last stamp (an unreadable
   // marker counts as unchanged); the re-export with its failure counting.
   bool MarkerChanged();
@@ -183,6 +202,8 @@ class TForm1 {
   TClientDataSet itens_;
   TClientDataSet pagto_;
   double open_retry_pause_ = 2.0;
+  bool start_pending_ = false;
+  bool data_directory_ready_ = false;
   // Why the journal could not be read; while set, no sale moves.
   std::string diario_ilegivel_;
 };

@@ -43,19 +43,35 @@ bool WriteAllTo(int fd, const std::string& text) {
 MonitorStatus::MonitorStatus(std::string path) : path_(std::move(path)) {}
 
 void MonitorStatus::NoteLogLine(const std::string& line) {
-  if (line.rfind("Erro", 0) == 0) last_error_ = line;
+  const bool catalogue_missing =
+      line.rfind("Banco de dados do Veltrix ", 0) == 0 && line.find(" não encontrado (") != std::string::npos;
+  if (line.rfind("Erro", 0) == 0 || catalogue_missing) {
+    last_error_ = line;
+    last_error_time_ = std::time(nullptr);
+  }
   if (line.find("Venda(s) Transferida(s)") != std::string::npos) last_transfer_ = std::time(nullptr);
 }
 
 void MonitorStatus::NoteTick() { last_tick_ = std::time(nullptr); }
 
+namespace {
+
+size_t PendingSales(const RunState& state) { return state.lote ? state.lote->sales.size() : 0; }
+
+size_t PendingWriteDowns(const RunState& state) {
+  const size_t pending = state.listaBaixa.size();
+  return state.baixaEmCurso && pending == 0 ? 1 : pending;
+}
+
+}  // namespace
+
 std::string MonitorStatus::Line(const RunState& state) const {
-  const size_t pending_sales = state.lote ? state.lote->sales.size() : 0;
-  size_t pending_write_downs = state.listaBaixa.size();
-  if (state.baixaEmCurso && pending_write_downs == 0) pending_write_downs = 1;
+  const size_t pending_sales = PendingSales(state);
+  const size_t pending_write_downs = PendingWriteDowns(state);
   return "last_tick=" + LocalTime(last_tick_) + " last_transfer=" + LocalTime(last_transfer_) +
          " pending_sales=" + std::to_string(pending_sales) +
-         " pending_write_downs=" + std::to_string(pending_write_downs) + " last_error=" + Quoted(last_error_) +
+         " pending_write_downs=" + std::to_string(pending_write_downs) +
+         " last_error_time=" + LocalTime(last_error_time_) + " last_error=" + Quoted(last_error_) +
          "\n";
 }
 

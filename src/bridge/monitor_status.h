@@ -1,12 +1,14 @@
 // The monitor's status as one line in a file, for a monitoring system:
 //
 //   last_tick=2026-12-12T15:40:02 last_transfer=2026-12-12T15:40:02
-//   pending_sales=0 pending_write_downs=2 last_error="Erro(...): ..."
+//   pending_sales=0 pending_write_downs=2
+//   last_error_time=2026-12-12T15:40:02 last_error="Erro(...): ..."
 //
 // (one line; times local, "-" for never; the error in double quotes with
-// quotes and backslashes escaped, "" when none). The file is replaced whole
-// (written beside it, then renamed over it), so a reader never sees half a
-// line.
+// quotes and backslashes escaped, "" when none; it stays until another
+// error replaces it, and its time tells whether it is still news). The file
+// is replaced whole (written beside it, then renamed over it), so a reader
+// never sees half a line.
 #pragma once
 
 #include <ctime>
@@ -20,7 +22,9 @@ class MonitorStatus {
  public:
   explicit MonitorStatus(std::string path);
 
-  // Every log line passes here: errors and transfers are noted.
+  // Every log line passes here: errors and transfers are noted. An error is
+  // a line starting with "Erro", or the start sequence's report that the
+  // legacy catalogue is missing.
   void NoteLogLine(const std::string& line);
   // A cycle tick (or the start sequence) has run.
   void NoteTick();
@@ -35,6 +39,7 @@ class MonitorStatus {
   std::string path_;
   std::time_t last_tick_ = 0;
   std::time_t last_transfer_ = 0;
+  std::time_t last_error_time_ = 0;
   std::string last_error_;
 };
 
