@@ -7,6 +7,7 @@
 // the work they do).
 #pragma once
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -88,8 +89,20 @@ class TForm1 {
   // true when none is left, so that a new batch may be fetched.
   bool recuperaTransferencia();
   bool existeVendaNovaNoBdDoQuovo();
-  // The transfer step of a tick, run when the probe found pending sales.
-  void transfereVendas();
+  // The transfer step of a tick, run when the probe found pending sales:
+  // one batch of at most ten. True when the batch was copied and its sales
+  // marked exported (nothing of it pending).
+  bool transfereVendas();
+  // The tick's sales transfer: a batch, and while each batch was full (ten
+  // sales) and moved, the next one, with the tables released in between,
+  // until fewer than ten were pending or the tick's time budget is spent.
+  void TransferPendingSales();
+  // How long a tick goes on starting new batches (5 seconds; tests change
+  // it). A batch started is always finished.
+  void SetTickBudget(double seconds) { tick_budget_ = seconds; }
+  // Called after each batch of a tick that moved its sales, before the next
+  // one is fetched; the tables are released then.
+  std::function<void()> AfterSalesBatch;
   int copiaVendasParaVeltrix(int ultimo_pedido);
   std::string VeNomeProduto(int cod);
   void marcaPedidosImportados();
@@ -202,6 +215,7 @@ class TForm1 {
   TClientDataSet itens_;
   TClientDataSet pagto_;
   double open_retry_pause_ = 2.0;
+  double tick_budget_ = 5.0;
   bool start_pending_ = false;
   bool data_directory_ready_ = false;
   // Why the journal could not be read; while set, no sale moves.

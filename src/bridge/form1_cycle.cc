@@ -128,7 +128,7 @@ void TForm1::Timer2Timer() {
     // write-downs are retried at every tick, also without a new sale.
     const bool livre = recuperaTransferencia();
     baixaEstoqueVeltrix();
-    if (livre && existeVendaNovaNoBdDoQuovo()) transfereVendas();
+    if (livre) TransferPendingSales();
   } catch (const std::exception& e) {
     ui_.AppendLog(std::string("Erro: ") + e.what());
   }
