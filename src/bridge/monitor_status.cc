@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 namespace veltrix {
@@ -38,6 +39,15 @@ bool WriteAllTo(int fd, const std::string& text) {
   return true;
 }
 
+// "12/12 15:40:02", the strip's short form of a time.
+std::string ShortTime(std::time_t t) {
+  std::tm local{};
+  localtime_r(&t, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%d/%m %H:%M:%S", &local);
+  return text;
+}
+
 }  // namespace
 
 MonitorStatus::MonitorStatus(std::string path) : path_(std::move(path)) {}
@@ -49,10 +59,19 @@ void MonitorStatus::NoteLogLine(const std::string& line) {
     last_error_ = line;
     last_error_time_ = std::time(nullptr);
   }
-  if (line.find("Venda(s) Transferida(s)") != std::string::npos) last_transfer_ = std::time(nullptr);
+  const size_t transferred = line.find(" Venda(s) Transferida(s)");
+  if (transferred != std::string::npos) {
+    last_transfer_ = std::time(nullptr);
+    if (!transfer_in_this_tick_) last_transfer_count_ = 0;
+    transfer_in_this_tick_ = true;
+    last_transfer_count_ += std::atoi(line.substr(0, transferred).c_str());
+  }
 }
 
-void MonitorStatus::NoteTick() { last_tick_ = std::time(nullptr); }
+void MonitorStatus::NoteTick() {
+  last_tick_ = std::time(nullptr);
+  transfer_in_this_tick_ = false;
+}
 
 namespace {
 
@@ -73,6 +92,17 @@ std::string MonitorStatus::Line(const RunState& state) const {
          " pending_write_downs=" + std::to_string(pending_write_downs) +
          " last_error_time=" + LocalTime(last_error_time_) + " last_error=" + Quoted(last_error_) +
          "\n";
+}
+
+std::string MonitorStatus::StripText(const RunState& state) const {
+  const std::string moved = last_transfer_ == 0 ? "Vendas transferidas: nenhuma ainda"
+                                                 : "Vendas transferidas: " + ShortTime(last_transfer_) + " (" +
+                                                       std::to_string(last_transfer_count_) + ")";
+  const std::string pending = "Pendentes: " + std::to_string(PendingSales(state)) + " vendas, " +
+                              std::to_string(PendingWriteDowns(state)) + " baixas";
+  const std::string error =
+      last_error_.empty() ? "Sem erros" : "Último erro: " + ShortTime(last_error_time_) + " " + last_error_;
+  return moved + " · " + pending + "\n" + error;
 }
 
 bool MonitorStatus::Write(const RunState& state) const {

@@ -34,11 +34,19 @@ class MonitorStatus {
 
   // The line Write puts in the file.
   std::string Line(const RunState& state) const;
+  // The same news in the window's words, for the strip under its buttons,
+  // two lines:
+  //   Vendas transferidas: 12/12 15:40:02 (35) · Pendentes: 0 vendas, 0 baixas
+  //   Último erro: 12/12 15:40:02 Erro(...): ...        (or "Sem erros")
+  // The count is that of every batch of the tick that moved the last sales.
+  std::string StripText(const RunState& state) const;
 
  private:
   std::string path_;
   std::time_t last_tick_ = 0;
   std::time_t last_transfer_ = 0;
+  int last_transfer_count_ = 0;
+  bool transfer_in_this_tick_ = false;
   std::time_t last_error_time_ = 0;
   std::string last_error_;
 };

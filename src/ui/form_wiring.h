@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "bridge/form1.h"
+#include "bridge/monitor_status.h"
 #include "ui/headless_ui.h"
 #include "ui/monitor_timers.h"
 #include "ui/monitor_window.h"
@@ -24,5 +25,16 @@ void WireWindow(MonitorWindow& window, TForm1& form, MonitorUi* errors_ui = null
                 const AfterTimer& after_timer = {});
 void WireHeadless(HeadlessUi& ui, TForm1& form, MonitorUi* errors_ui = nullptr,
                   const AfterTimer& after_timer = {});
+
+// A stop asked for by SIGINT or SIGTERM: "Fechar", logged as "Encerrado
+// pelo sistema" when it is carried out (nothing pending); refused as
+// "Fechar" is otherwise.
+void StopBySignal(MonitorUi& ui, TForm1& form);
+
+// What follows every timer run: the status file written, the window's
+// status strip set, and a stop by signal that was refused carried out once
+// nothing is pending any more (`stop_requested` is set by the caller when
+// the signal came).
+AfterTimer StatusAfterTimer(MonitorStatus& status, TForm1& form, MonitorUi& ui, const bool& stop_requested);
 
 }  // namespace veltrix::ui

@@ -21,6 +21,7 @@
 #include "bridge/form1.h"
 #include "bridge/monitor_status.h"
 #include "ui/command_line.h"
+#include "ui/display_probe.h"
 #include "ui/form_wiring.h"
 #include "ui/headless_ui.h"
 #include "ui/monitor_window.h"
@@ -60,7 +61,7 @@ int RunBridge(QCoreApplication& app, MonitorUi& ui, TForm1& form, const std::str
   veltrix::ui::SignalStop stop;
   stop.OnStop = [&ui, &form, &stop_requested] {
     stop_requested = true;
-    veltrix::ui::RunHandled(ui, [&form] { form.Button1Click(); });
+    veltrix::ui::StopBySignal(ui, form);
   };
   if (!demo_line.empty()) ui.AppendLog(demo_line);
   veltrix::ui::RunHandled(ui, [&form] { form.FormCreate(); });
@@ -68,17 +69,6 @@ int RunBridge(QCoreApplication& app, MonitorUi& ui, TForm1& form, const std::str
   ui.SetTimerEnabled(MonitorTimer::kStart, true);
   if (terminated()) return 0;
   return app.exec();
-}
-
-// After every timer run: the status file, and a refused stop retried once
-// nothing is pending.
-veltrix::ui::AfterTimer AfterTimerRun(veltrix::MonitorStatus& status, TForm1& form, MonitorUi& ui,
-                                      const bool& stop_requested) {
-  return [&status, &form, &ui, &stop_requested] {
-    status.NoteTick();
-    status.Write(form.State());
-    if (stop_requested && !form.State().Pending()) veltrix::ui::RunHandled(ui, [&form] { form.Button1Click(); });
-  };
 }
 
 }  // namespace
@@ -120,13 +110,19 @@ int main(int argc, char** argv) {
     // is written after every timer run.
     veltrix::MonitorStatus monitor_status(line.status_file);
     bool stop_requested = false;
-    if (line.headless || !veltrix::ui::DisplayConfigured()) {
+    // A display that cannot be reached would make the widget application
+    // abort: the monitor then runs as on a server, and says why.
+    std::string no_display;
+    const bool headless =
+        line.headless || !veltrix::ui::DisplayConfigured() || !veltrix::ui::DisplayReachable(no_display);
+    if (headless) {
       QCoreApplication app(argc, argv);
       veltrix::ui::HeadlessUi screen(std::cout, kApplicationTitle,
                                      line.log_times || !veltrix::ui::StdoutIsJournal());
       veltrix::ui::StatusTrackingUi ui(screen, monitor_status);
+      if (!no_display.empty()) ui.AppendLog("Erro: " + no_display + "; executando sem janela");
       TForm1 form(ui, line.args);
-      veltrix::ui::WireHeadless(screen, form, &ui, AfterTimerRun(monitor_status, form, ui, stop_requested));
+      veltrix::ui::WireHeadless(screen, form, &ui, veltrix::ui::StatusAfterTimer(monitor_status, form, ui, stop_requested));
       status = RunBridge(app, ui, form, demo_line, stop_requested, [] {}, [&screen] { return screen.TerminateRequested(); });
     } else {
       QApplication app(argc, argv);
@@ -136,7 +132,7 @@ int main(int argc, char** argv) {
       veltrix::ui::MonitorWindow window(kApplicationTitle);
       veltrix::ui::StatusTrackingUi ui(window, monitor_status);
       TForm1 form(ui, line.args);
-      veltrix::ui::WireWindow(window, form, &ui, AfterTimerRun(monitor_status, form, ui, stop_requested));
+      veltrix::ui::WireWindow(window, form, &ui, veltrix::ui::StatusAfterTimer(monitor_status, form, ui, stop_requested));
       if (!demo_line.empty()) std::cout << demo_line << std::endl;
       status = RunBridge(app, ui, form, demo_line, stop_requested, [&window] { window.ShowWindow(); },
                          [&window] { return window.TerminateRequested(); });

@@ -19,6 +19,7 @@
 #include "monitor_process.h"
 #include "pos_test_db.h"
 #include "test_util.h"
+#include "ui/command_line.h"
 
 namespace veltrix_test {
 namespace {
@@ -181,6 +182,7 @@ TEST(ServiceTest, VersionHelpAndBadOptions) {
       {{"--help"}, 0, "usage: veltrix-monitor [DATA_DIR] [DATABASE] [MODE] [--headless] [--log-times]"},
       {{"--no-such-option"}, 2, ""},
       {{"/data", "/db.fdb", "--status-file"}, 2, ""},
+      {{"/data", "/db.fdb", "sem_estoke"}, 2, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
@@ -191,6 +193,18 @@ TEST(ServiceTest, VersionHelpAndBadOptions) {
     }
     EXPECT_EQ(monitor.Wait(seconds(20)), c.status);
   }
+}
+
+// Mode words: the bridge's spellings pass, any other is refused by name
+// (the shop would otherwise run in a mode nobody chose).
+TEST(ServiceTest, ModeWordsTheBridgeKnows) {
+  for (const char* word : {"", "delete", "DELETE", "nao_importa_venda", "NAO_IMPORTA_VENDA", "sem_estoque", "SEM_Estoque"}) {
+    const char* argv[] = {"veltrix-monitor", "/data", "/db.fdb", word};
+    EXPECT_EQ(veltrix::ui::ParseCommandLine(4, argv).error, "") << word;
+  }
+  const char* argv[] = {"veltrix-monitor", "/data", "/db.fdb", "Delete"};
+  EXPECT_EQ(veltrix::ui::ParseCommandLine(4, argv).error,
+            "unknown mode word \"Delete\" (delete, nao_importa_venda or sem_estoque)");
 }
 
 }  // namespace
