@@ -10,7 +10,10 @@ install(TARGETS qxdbf-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/schema/pos.sql DESTINATION ${CMAKE_INSTALL_DATADIR}/veltrix-monitor)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/veltrix-monitor.service DESTINATION lib/systemd/system)
 # An absolute path: the configuration lives in /etc whatever the prefix.
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/veltrix-monitor.conf DESTINATION /etc/veltrix-monitor)
+# It may hold ISC_PASSWORD: readable by root and, once postinst gives it the
+# group, by the service's user only.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/veltrix-monitor.conf DESTINATION /etc/veltrix-monitor
+        PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME veltrix-monitor)

@@ -108,7 +108,8 @@ std::string MonitorStatus::StripText(const RunState& state) const {
 bool MonitorStatus::Write(const RunState& state) const {
   if (path_.empty()) return false;
   const std::string temporary = path_ + ".new";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // Readable by the service's group (its monitoring), nobody else.
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0640);
   if (fd < 0) return false;
   const bool written = WriteAllTo(fd, Line(state));
   const bool closed = ::close(fd) == 0;

@@ -23,6 +23,12 @@ dpkg-deb -e "$deb" "$work/control"
 [ -x "$work/control/postinst" ] || fail "postinst"
 grep -qx /etc/veltrix-monitor/veltrix-monitor.conf "$work/control/conffiles" || fail "conffiles"
 
+# The configuration may hold a password: 0640, and postinst gives it the
+# service's group.
+conf_mode=$(dpkg-deb -c "$deb" | awk '$NF == "./etc/veltrix-monitor/veltrix-monitor.conf" {print $1}')
+[ "$conf_mode" = "-rw-r-----" ] || fail "configuration mode $conf_mode"
+grep -q 'chgrp veltrix /etc/veltrix-monitor/veltrix-monitor.conf' "$work/control/postinst" || fail "conf group"
+
 root=$work/root
 dpkg -x "$deb" "$root"
 expected=(usr/bin/veltrix-monitor usr/bin/qxdbf usr/share/veltrix-monitor/pos.sql
@@ -39,11 +45,26 @@ for var in DATA_DIR DATABASE MODE; do
   grep -q "\$[{]\?$var" "$unit" || fail "unit does not use $var"
 done
 
-# systemd checks the unit, with its program where the package put it.
+# The unit's confinement: no privileges, a read-only system but for the
+# data and runtime folders, no home, kernel or control groups, three
+# address families, files for the group only.
+for setting in NoNewPrivileges=yes ProtectSystem=strict ReadWritePaths= RuntimeDirectory=veltrix-monitor \
+  PrivateTmp=yes ProtectHome=yes ProtectKernelTunables=yes ProtectKernelModules=yes ProtectControlGroups=yes \
+  "RestrictAddressFamilies=AF_UNIX AF_INET AF_INET6" UMask=0027; do
+  grep -q "^$setting" "$unit" || fail "unit lacks $setting"
+done
+grep -qx 'CapabilityBoundingSet=' "$unit" || fail "unit keeps capabilities"
+
+# systemd checks the unit, with its program where the package put it, and
+# rates its exposure (0 to 10, lower is better).
 if command -v systemd-analyze >/dev/null; then
   sed "s|/usr/bin/veltrix-monitor|$root/usr/bin/veltrix-monitor|" "$unit" >"$work/veltrix-monitor.service"
   out=$(systemd-analyze verify "$work/veltrix-monitor.service" 2>&1) || fail "systemd-analyze: $out"
   [ -z "$out" ] || fail "systemd-analyze: $out"
+  if exposure=$(systemd-analyze security --offline=true "$work/veltrix-monitor.service" 2>/dev/null |
+    sed -nE 's/.*Overall exposure level for .*: ([0-9]+\.[0-9]+).*/\1/p'); then
+    [ -z "$exposure" ] || awk -v e="$exposure" 'BEGIN { exit !(e <= 3.0) }' || fail "exposure $exposure above 3.0"
+  fi
 fi
 
 # The programs run from the unpacked root and know their version.
