@@ -19,8 +19,11 @@
 // to back (each tick runs full batches of ten one after another within its
 // time budget), timed as sales per second while the ticks run and as the
 // sustained rate of the 25-second cycle (the ticks' time plus 25 seconds
-// after each); the baseline is the bare loop's rate, sales per second of
-// the same legacy writes.
+// after each), once as the embedded engine runs it (the database opened at
+// each connection and shut at the last disconnection) and once with the
+// database kept open by another connection, as a server keeps it; the
+// baseline is the bare loop's rate, sales per second of the same legacy
+// writes.
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -181,26 +184,37 @@ int Run(int products) {
   std::printf("bare legacy writes       %.4f s\n", best_loop);
   std::printf("ratio tick/bare          %.2f\n", best_tick / best_loop);
 
-  // The peak: everything pending at once, ticks back to back.
-  SeedSales(database, 1 + kRuns * kSales, products, kPeakSales);
-  double ticks_time = 0;
-  int ticks = 0;
-  while (form.existeVendaNovaNoBdDoQuovo() && ticks < kPeakSales) {
-    ticks_time += TimeTick(form);
-    ++ticks;
-  }
-  if (form.State().Pending() || form.existeVendaNovaNoBdDoQuovo()) {
-    std::fprintf(stderr, "transfer_bench: the peak was not moved\n");
-    return 1;
-  }
-  form.Database().Close();
-  const double moving = kPeakSales / ticks_time;
   const double bare = kSales / best_loop;
-  std::printf("peak sales               %d in %d ticks\n", kPeakSales, ticks);
-  std::printf("sales/s while moving     %.1f\n", moving);
-  std::printf("sales/s sustained (25 s) %.1f\n", kPeakSales / (ticks_time + ticks * kCycleSeconds));
   std::printf("bare legacy writes       %.1f sales/s\n", bare);
-  std::printf("ratio bare/moving        %.2f\n", bare / moving);
+  // The peak: everything pending at once, ticks back to back. The embedded
+  // engine opens the database at each connection and shuts it at the last
+  // disconnection; the second run keeps a connection of its own open
+  // meanwhile, as a server keeps the database open, to show that part.
+  int first_nota = 1 + kRuns * kSales;
+  for (const bool kept_open : {false, true}) {
+    Connection keeper(database);
+    if (kept_open) keeper.database.Open();
+    SeedSales(database, first_nota, products, kPeakSales);
+    first_nota += kPeakSales;
+    double ticks_time = 0;
+    int ticks = 0;
+    while (form.existeVendaNovaNoBdDoQuovo() && ticks < kPeakSales) {
+      ticks_time += TimeTick(form);
+      ++ticks;
+    }
+    if (form.State().Pending() || form.existeVendaNovaNoBdDoQuovo()) {
+      std::fprintf(stderr, "transfer_bench: the peak was not moved\n");
+      return 1;
+    }
+    form.Database().Close();
+    const double moving = kPeakSales / ticks_time;
+    std::printf("peak, %s\n", kept_open ? "database kept open" : "database opened per connection");
+    std::printf("  %d sales in %d ticks\n", kPeakSales, ticks);
+    std::printf("  sales/s while moving   %.1f\n", moving);
+    std::printf("  sales/s sustained      %.1f (each tick followed by the 25-second pause)\n",
+                kPeakSales / (ticks_time + ticks * kCycleSeconds));
+    std::printf("  ratio bare/moving      %.2f\n", bare / moving);
+  }
   return 0;
 }
 
