@@ -1,4 +1,5 @@
-// Connects the front end's events to the bridge core's handlers. Every call
+// Connects the front end's events to the bridge core's handlers (the
+// window's in window_wiring.h). Every call
 // into the core goes through the top-level handler (top_level_handler.h), as
 // a Qt slot must not let an error escape.
 #pragma once
@@ -9,7 +10,6 @@
 #include "bridge/monitor_status.h"
 #include "ui/headless_ui.h"
 #include "ui/monitor_timers.h"
-#include "ui/monitor_window.h"
 
 namespace veltrix::ui {
 
@@ -18,11 +18,6 @@ using AfterTimer = std::function<void()>;
 
 // Timer 1 → Timer1Timer, timer 2 → Timer2Timer; errors shown through `ui`.
 void WireTimers(MonitorTimers& timers, MonitorUi& ui, TForm1& form, const AfterTimer& after_timer = {});
-// The timers, "Atualizar" → ButtonAtuClick, "Fechar" → Button1Click, a click
-// on the window or the log → FormClick, the tray icon → TrayIconMessage.
-// Errors are shown through `errors_ui` when given, else the window.
-void WireWindow(MonitorWindow& window, TForm1& form, MonitorUi* errors_ui = nullptr,
-                const AfterTimer& after_timer = {});
 void WireHeadless(HeadlessUi& ui, TForm1& form, MonitorUi* errors_ui = nullptr,
                   const AfterTimer& after_timer = {});
 

@@ -56,7 +56,7 @@ TEST(HeadlessTest, LogsTheStartSequenceOnStdoutAndStopsOnSigterm) {
 TEST(HeadlessTest, WithoutADisplayRunsHeadlessAndClosesOnSigint) {
   qxdbf_test::TempDir dir;
   qxdbf_test::WriteAll(dir.File("KQ000062.DAT"), {0});
-  MonitorProcess monitor({dir.path(), dir.File("BD.FDB"), "sem_estoque"}, true);
+  MonitorProcess monitor(MonitorGuiProgram(), {dir.path(), dir.File("BD.FDB"), "sem_estoque"}, true);
 
   const auto first = monitor.ReadLine(seconds(20));
   ASSERT_TRUE(first.has_value());
@@ -68,8 +68,8 @@ TEST(HeadlessTest, WithoutADisplayRunsHeadlessAndClosesOnSigint) {
 }
 
 // DISPLAY names an X server nobody answers at (a stale SSH session, a
-// service started with the desktop's environment): the monitor says so and
-// runs headless instead of aborting in the toolkit.
+// service started with the desktop's environment): the window build says
+// so and runs headless instead of aborting in the toolkit.
 TEST(HeadlessTest, UnreachableDisplayRunsHeadless) {
   qxdbf_test::TempDir dir;
   qxdbf_test::WriteAll(dir.File("KQ000062.DAT"), {0});
@@ -78,7 +78,7 @@ TEST(HeadlessTest, UnreachableDisplayRunsHeadless) {
   setenv("DISPLAY", ":4242", 1);
   unsetenv("WAYLAND_DISPLAY");
   unsetenv("QT_QPA_PLATFORM");
-  MonitorProcess monitor({dir.path(), dir.File("BD.FDB")}, false);
+  MonitorProcess monitor(MonitorGuiProgram(), {dir.path(), dir.File("BD.FDB")}, false);
   const char* names[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
   for (int i = 0; i < 3; ++i) {
     if (saved[i] != nullptr)

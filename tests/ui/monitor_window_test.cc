@@ -17,6 +17,7 @@
 #include "pos_test_db.h"
 #include "test_util.h"
 #include "ui/form_wiring.h"
+#include "ui/window_wiring.h"
 #include "ui/status_ui.h"
 
 namespace veltrix::ui {
