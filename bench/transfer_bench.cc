@@ -14,6 +14,16 @@
 // stocks down under their record locks, without journal, flushes, plan or
 // database. The ratio is what exactly-once and the database cost on top of
 // the table work. Each figure is the best of five runs, alternating.
+//
+// Then the rate at peak: 300 pending sales at once, moved by ticks run back
+// to back (each tick runs full batches of ten one after another within its
+// time budget), timed as sales per second while the ticks run and as the
+// sustained rate of the 25-second cycle (the ticks' time plus 25 seconds
+// after each), once as the embedded engine runs it (the database opened at
+// each connection and shut at the last disconnection) and once with the
+// database kept open by another connection, as a server keeps it; the
+// baseline is the bare loop's rate, sales per second of the same legacy
+// writes.
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -36,7 +46,9 @@ using qxdbf_bench::Connection;
 using qxdbf_bench::CreatePosDatabase;
 using qxdbf_bench::QuietUi;
 
-constexpr int kDefaultProducts = 5000;
+constexpr int kDefaultProducts = 10000;
+constexpr int kPeakSales = 300;
+constexpr double kCycleSeconds = 25.0;
 constexpr int kRuns = 5;
 constexpr int kSales = 10;
 constexpr int kItems = 3;
@@ -64,16 +76,16 @@ void FillLegacy(const std::string& directory, int products) {
   table.Close();
 }
 
-void SeedSales(const std::string& path, int first_nota, int products) {
+void SeedSales(const std::string& path, int first_nota, int products, int count = kSales) {
   Connection pos(path);
   pos.database.Open();
-  for (int s = 0; s < kSales; ++s) {
+  for (int s = 0; s < count; ++s) {
     const std::string nota = std::to_string(first_nota + s);
     pos.Exec("insert into venda (nota, data, total, vendedor, crc, exportado) values (" + nota +
              ", '2014-03-05', 30, 7, '123456789', 0)");
     for (int i = 0; i < kItems; ++i)
       pos.Exec("insert into item_venda (nota, cod, quant, p_compra, p_venda, total, unid, aliquota) values (" + nota +
-               ", " + std::to_string(SoldProduct(s, i, products)) + ", 1, 1, 10, 10, 'UN', 'T1')");
+               ", " + std::to_string(SoldProduct(s % kSales, i, products)) + ", 1, 1, 10, 10, 'UN', 'T1')");
   }
   pos.transaction.Commit();
   pos.database.Close();
@@ -171,6 +183,38 @@ int Run(int products) {
   std::printf("tick with journal        %.4f s\n", best_tick);
   std::printf("bare legacy writes       %.4f s\n", best_loop);
   std::printf("ratio tick/bare          %.2f\n", best_tick / best_loop);
+
+  const double bare = kSales / best_loop;
+  std::printf("bare legacy writes       %.1f sales/s\n", bare);
+  // The peak: everything pending at once, ticks back to back. The embedded
+  // engine opens the database at each connection and shuts it at the last
+  // disconnection; the second run keeps a connection of its own open
+  // meanwhile, as a server keeps the database open, to show that part.
+  int first_nota = 1 + kRuns * kSales;
+  for (const bool kept_open : {false, true}) {
+    Connection keeper(database);
+    if (kept_open) keeper.database.Open();
+    SeedSales(database, first_nota, products, kPeakSales);
+    first_nota += kPeakSales;
+    double ticks_time = 0;
+    int ticks = 0;
+    while (form.existeVendaNovaNoBdDoQuovo() && ticks < kPeakSales) {
+      ticks_time += TimeTick(form);
+      ++ticks;
+    }
+    if (form.State().Pending() || form.existeVendaNovaNoBdDoQuovo()) {
+      std::fprintf(stderr, "transfer_bench: the peak was not moved\n");
+      return 1;
+    }
+    form.Database().Close();
+    const double moving = kPeakSales / ticks_time;
+    std::printf("peak, %s\n", kept_open ? "database kept open" : "database opened per connection");
+    std::printf("  %d sales in %d ticks\n", kPeakSales, ticks);
+    std::printf("  sales/s while moving   %.1f\n", moving);
+    std::printf("  sales/s sustained      %.1f (each tick followed by the 25-second pause)\n",
+                kPeakSales / (ticks_time + ticks * kCycleSeconds));
+    std::printf("  ratio bare/moving      %.2f\n", bare / moving);
+  }
   return 0;
 }
 

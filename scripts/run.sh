@@ -9,5 +9,5 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$root/build-run" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELTRIX_BENCH=OFF >/dev/null
-cmake --build "$root/build-run" --target veltrix-monitor
-exec "$root/build-run/src/ui/veltrix-monitor" "$@"
+cmake --build "$root/build-run" --target veltrix-monitor-gui
+exec "$root/build-run/src/ui/veltrix-monitor-gui" "$@"

@@ -41,7 +41,9 @@ void SyncDirectoryOf(const std::string& path) {
 void WriteFileDurably(const std::string& path, const std::string& content) {
   const std::string temporary = path + ".tmp";
   {
-    Descriptor d{open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
+    // For the owner and its group only: what the bridge keeps is nobody
+    // else's to read.
+    Descriptor d{open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0640)};
     if (d.fd < 0) RaiseErrno("open " + temporary);
     size_t done = 0;
     while (done < content.size()) {

@@ -34,6 +34,23 @@ void TForm1::FormCreate() {
   tables_.PointAt(dir_veltrix_);
   if (!Argument(2).empty()) database_.SetDatabaseName(Argument(2));
 
+  data_directory_ready_ = false;
+  const std::string problem = DataDirectoryProblem(dir_veltrix_);
+  if (!problem.empty()) {
+    // Nothing in it can be read yet (a share not mounted, a wrong path): the
+    // start sequence waits for it, and so does the journal, which must not
+    // be taken as empty only because it could not be seen.
+    ui_.AppendLog("Erro(FormCreate): " + problem);
+    return;
+  }
+  PrepareDataDirectory();
+}
+
+void TForm1::PrepareDataDirectory() {
+  const bool at_start = !start_pending_;
+  data_directory_ready_ = true;
+  // Only below a data directory that exists: creating its parents would
+  // make the directory itself where a share should be mounted.
   std::error_code ignored;
   std::filesystem::create_directories(dir_veltrix_ + "/NFCE/EMIT", ignored);
   // What a killed run left pending: the transfer it was making and the
@@ -41,12 +58,16 @@ void TForm1::FormCreate() {
   LoadState();
 
   // An unreadable marker is reported like any unexpected error; the window
-  // and its timers come up all the same.
+  // and its timers come up all the same. Later, from a tick, it is logged:
+  // a message box there would wait for someone to press OK.
   try {
     state_.ultimaAtualizacao = dataAtualizacaoVeltrix();
     ui_.AppendLog("Ultima atualização do Veltrix: " + FormatStamp(state_.ultimaAtualizacao));
   } catch (const std::exception& e) {
-    ui_.ShowMessage(e.what());
+    if (at_start)
+      ui_.ShowMessage(e.what());
+    else
+      ui_.AppendLog(std::string("Erro(dataAtualizacaoVeltrix): ") + e.what());
   }
 }
 

@@ -7,6 +7,7 @@
 // the work they do).
 #pragma once
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -48,10 +49,17 @@ class TForm1 {
   void FormClick();
 
   // --- the two timers (form1_cycle.cc) ---------------------------------------
-  // Timer 1, once, two seconds after start: the start sequence.
+  // Timer 1, once, two seconds after start: the start sequence. It starts
+  // the cycle also when its steps cannot run yet (the data directory is
+  // unreadable, the catalogue file missing, the database does not answer):
+  // they are then owed, and every tick tries them again until they have run.
   void Timer1Timer();
-  // Timer 2, every 25 seconds: one tick of the transfer cycle.
+  // Timer 2, every 25 seconds: one tick of the transfer cycle; while the
+  // start sequence's steps are owed, the tick tries them and does nothing
+  // else.
   void Timer2Timer();
+  // The start sequence's steps are owed (see Timer1Timer).
+  bool StartPending() const { return start_pending_; }
   // Opens one of the six tables, trying ten times two seconds apart with
   // events served meanwhile; true when open (also when it was open already).
   bool abreTabela(qxdbf::TQxDBFNTX& table);
@@ -81,8 +89,20 @@ class TForm1 {
   // true when none is left, so that a new batch may be fetched.
   bool recuperaTransferencia();
   bool existeVendaNovaNoBdDoQuovo();
-  // The transfer step of a tick, run when the probe found pending sales.
-  void transfereVendas();
+  // The transfer step of a tick, run when the probe found pending sales:
+  // one batch of at most ten. True when the batch was copied and its sales
+  // marked exported (nothing of it pending).
+  bool transfereVendas();
+  // The tick's sales transfer: a batch, and while each batch was full (ten
+  // sales) and moved, the next one, with the tables released in between,
+  // until fewer than ten were pending or the tick's time budget is spent.
+  void TransferPendingSales();
+  // How long a tick goes on starting new batches (5 seconds; tests change
+  // it). A batch started is always finished.
+  void SetTickBudget(double seconds) { tick_budget_ = seconds; }
+  // Called after each batch of a tick that moved its sales, before the next
+  // one is fetched; the tables are released then.
+  std::function<void()> AfterSalesBatch;
   int copiaVendasParaVeltrix(int ultimo_pedido);
   std::string VeNomeProduto(int cod);
   void marcaPedidosImportados();
@@ -110,6 +130,18 @@ class TForm1 {
  private:
   // Connects when not connected.
   void Connect();
+  // What needs the data directory before any table is touched: the
+  // NFCE/EMIT folder, the journal of the last run and the marker stamp.
+  // Done once, at start or at the first tick that finds the directory
+  // readable (a share mounted late).
+  void PrepareDataDirectory();
+  // The start sequence from the data directory's check on: raises what keeps
+  // it from running (an unreadable directory, a connection error); false,
+  // with the line logged, when the catalogue file is missing.
+  bool RunStartSteps();
+  // RunStartSteps with its failure logged; the steps stay owed until it
+  // succeeds.
+  void TryStartSteps();
   // Tick steps: the marker differs from the last stamp (an unreadable
   // marker counts as unchanged); the re-export with its failure counting.
   bool MarkerChanged();
@@ -183,6 +215,9 @@ class TForm1 {
   TClientDataSet itens_;
   TClientDataSet pagto_;
   double open_retry_pause_ = 2.0;
+  double tick_budget_ = 5.0;
+  bool start_pending_ = false;
+  bool data_directory_ready_ = false;
   // Why the journal could not be read; while set, no sale moves.
   std::string diario_ilegivel_;
 };

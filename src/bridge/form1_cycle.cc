@@ -1,6 +1,7 @@
 // The two timers: the start sequence and the 25-second transfer cycle, with
 // the retrying table open they share.
 #include <exception>
+#include <stdexcept>
 #include <string>
 
 #include "bridge/form1.h"
@@ -62,13 +63,37 @@ void TForm1::Timer1Timer() {
   // Only a local database can be checked; the result is only reported.
   if (!qxdbf::FileExists(database_.DatabaseName())) ui_.AppendLog("BD não encontrado: " + database_.DatabaseName());
   ui_.AppendLog("Conectado com o Banco de Dados");
+  // The cycle runs whatever happens here: a server still starting, a
+  // database another program holds or a share mounted late must not leave
+  // the shop's sales unmoved until someone restarts the monitor.
+  start_pending_ = true;
+  TryStartSteps();
+  ui_.SetTimerEnabled(MonitorTimer::kCycle, true);
+}
+
+void TForm1::TryStartSteps() {
+  try {
+    if (RunStartSteps()) {
+      start_pending_ = false;
+      ui_.AppendLog("Habilitada rotina para receber vendas");
+    }
+  } catch (const std::exception& e) {
+    IgnoringErrors([&] { database_.Close(); });
+    ui_.AppendLog(std::string("Erro(Timer1Timer): ") + e.what());
+  }
+}
+
+bool TForm1::RunStartSteps() {
+  if (!data_directory_ready_) {
+    const std::string problem = DataDirectoryProblem(dir_veltrix_);
+    if (!problem.empty()) throw std::runtime_error(problem);
+    PrepareDataDirectory();
+  }
   if (!qxdbf::FileExists(LegacyPath(dir_veltrix_, "KQ000006.DAT"))) {
     ui_.AppendLog("Banco de dados do Veltrix " + dir_veltrix_ + " não encontrado (" +
                   std::to_string(state_.falhasConversao) + ")");
-    return;
+    return false;
   }
-  // A connection error ends the start sequence here: the cycle stays off and
-  // the error is shown by the caller.
   Connect();
   // A transfer a killed run left half done is finished first.
   recuperaTransferencia();
@@ -83,13 +108,17 @@ void TForm1::Timer1Timer() {
     // The start sequence goes on without a catalogue export.
     ui_.AppendLog(std::string("Erro(converteDados): ") + e.what());
   }
-  ui_.SetTimerEnabled(MonitorTimer::kCycle, true);
-  ui_.AppendLog("Habilitada rotina para receber vendas");
+  return true;
 }
 
 void TForm1::Timer2Timer() {
   ui_.SetTimerEnabled(MonitorTimer::kCycle, false);
   ui_.SetCaption("Aguardando vendas");
+  if (start_pending_) {
+    TryStartSteps();
+    ui_.SetTimerEnabled(MonitorTimer::kCycle, true);
+    return;
+  }
   // Whatever goes wrong in one tick, the next tick comes: the cycle carries
   // the shop's sales and must not stop for good on a transient error.
   try {
@@ -99,7 +128,7 @@ void TForm1::Timer2Timer() {
     // write-downs are retried at every tick, also without a new sale.
     const bool livre = recuperaTransferencia();
     baixaEstoqueVeltrix();
-    if (livre && existeVendaNovaNoBdDoQuovo()) transfereVendas();
+    if (livre) TransferPendingSales();
   } catch (const std::exception& e) {
     ui_.AppendLog(std::string("Erro: ") + e.what());
   }

@@ -2,6 +2,7 @@
 // table under fresh legacy order numbers, their quantities queued for the
 // stock write-down, and the sales marked as exported.
 #include <cctype>
+#include <chrono>
 #include <exception>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ namespace {
 constexpr const char* kPendingSalesSelect =
     "select nota, data, total, vendedor, desconto, ok, crc from venda where exportado = 0 "
     "and exists (select 1 from item_venda i where i.nota = venda.nota)";
+constexpr int kSalesPerBatch = 10;
 constexpr const char* kPendingSalesOrder = " order by nota rows 10";
 constexpr size_t kMaxExcluded = 1000;
 constexpr const char* kProductNamesSelect = "select cod, nome from produto";
@@ -81,25 +83,34 @@ bool TForm1::existeVendaNovaNoBdDoQuovo() {
   }
 }
 
-void TForm1::transfereVendas() {
+void TForm1::TransferPendingSales() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(tick_budget_);
+  while (existeVendaNovaNoBdDoQuovo()) {
+    const bool full = pedidos_.RecordCount() >= kSalesPerBatch;
+    if (!transfereVendas() || !full || std::chrono::steady_clock::now() >= deadline) return;
+    if (AfterSalesBatch) AfterSalesBatch();
+  }
+}
+
+bool TForm1::transfereVendas() {
   qxdbf::TQxDBFNTX& numeracao = tables_.TableNumeracao;
   state_.erroCopia = false;
   try {
     if (numeracao.FileLocked()) {
       ui_.AppendLog("Erro: arquivo de numeração bloqueado");
       database_.Close();
-      return;
+      return false;
     }
     if (!abreTabela(numeracao)) {
       ui_.AppendLog("Erro: arquivo de numeração não pode ser aberto");
       database_.Close();
-      return;
+      return false;
     }
     if (!numeracao.FLock()) {
       numeracao.Close();
       ui_.AppendLog("Erro: arquivo de numeração não pode ser bloqueado");
       database_.Close();
-      return;
+      return false;
     }
     std::string pedido = numeracao.FieldByName("PEDIDO").AsString().substr(0, kOrderDigits);
     state_.gravandoVendas = true;
@@ -108,15 +119,18 @@ void TForm1::transfereVendas() {
     const int a = OrderNumber(pedido);
     const int b = copiaVendasParaVeltrix(a);
     // PEDIDO was set by the copy before its first record was appended.
+    bool moved = false;
     if (a < b && !state_.erroCopia) {
       ui_.SetCaption("Vendas transferidas para o Veltrix");
       marcaPedidosImportados();
       database_.Close();
       state_.gravandoVendas = false;
+      moved = !state_.lote.has_value();
     }
     numeracao.UnLock();
     numeracao.Close();
     state_.gravandoVendas = false;
+    return moved;
   } catch (const std::exception& e) {
     ui_.AppendLog(std::string("Erro: ") + e.what());
     // Each release is tried on its own, so one failing does not keep the
@@ -130,6 +144,7 @@ void TForm1::transfereVendas() {
     IgnoringErrors([&] { database_.Close(); });
     // Nothing is being written any more: the buttons must not stay refused.
     state_.gravandoVendas = false;
+    return false;
   }
 }
 

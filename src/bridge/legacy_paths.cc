@@ -1,6 +1,10 @@
 #include "bridge/legacy_paths.h"
 
 #include <strings.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
 #include <system_error>
@@ -16,6 +20,15 @@ std::string LegacyPath(const std::string& directory, const std::string& name) {
     if (strcasecmp(candidate.c_str(), name.c_str()) == 0) return directory + "/" + candidate;
   }
   return exact;
+}
+
+std::string DataDirectoryProblem(const std::string& directory) {
+  const std::string what = "diretório de dados do Veltrix " + directory + " inacessível: ";
+  std::error_code error;
+  std::filesystem::directory_iterator listing(directory, error);
+  if (error) return what + error.message();
+  if (::access(directory.c_str(), R_OK | W_OK | X_OK) != 0) return what + std::strerror(errno);
+  return "";
 }
 
 std::string ArgumentOr(int argc, char** argv, int index, const std::string& fallback) {

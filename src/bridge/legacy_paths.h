@@ -19,6 +19,12 @@ inline constexpr const char* kDefaultDataDirectory = "/VELTRIX";
 // when only a file of another case exists.
 std::string LegacyPath(const std::string& directory, const std::string& name);
 
+// Why the bridge cannot work in the data directory, when it cannot be
+// listed, read, written and entered: "diretório de dados do Veltrix DIR
+// inacessível: " and the system's reason ("No such file or directory",
+// "Permission denied"); empty when it can.
+std::string DataDirectoryProblem(const std::string& directory);
+
 // An argument counts as absent when missing or empty.
 std::string ArgumentOr(int argc, char** argv, int index, const std::string& fallback);
 

@@ -37,6 +37,10 @@ class MonitorUi {
   virtual void HideWindow() = 0;
   virtual void ShowMessage(const std::string& text) = 0;
   virtual void SetTimerEnabled(MonitorTimer timer, bool enabled) = 0;
+  // The strip under the buttons: when sales last moved and how many, what
+  // is pending, the last error and its time (see MonitorStatus::StripText).
+  // Only a window shows it.
+  virtual void SetStatusStrip(const std::string& text) { (void)text; }
   // Ends the event loop (after "Fechar").
   virtual void Terminate() = 0;
 };

@@ -65,16 +65,25 @@ std::string DoubleText(double value) {
   return buffer;
 }
 
+// The kind letter, then the value. Built by appending: GCC 12 at -O3 warns
+// (-Wrestrict, wrongly) about a literal put before a temporary string.
 std::string ValueText(const FieldValue& value) {
+  std::string text;
   switch (value.kind) {
     case FieldValue::Kind::kText:
-      return "t" + Escape(value.text);
+      text = "t";
+      text += Escape(value.text);
+      break;
     case FieldValue::Kind::kMoney:
-      return "m" + std::to_string(value.money.TenThousandths());
+      text = "m";
+      text += std::to_string(value.money.TenThousandths());
+      break;
     case FieldValue::Kind::kDateTime:
-      return "d" + DoubleText(value.date_time);
+      text = "d";
+      text += DoubleText(value.date_time);
+      break;
   }
-  return "";
+  return text;
 }
 
 std::string MoneyText(Money m) { return std::to_string(m.TenThousandths()); }

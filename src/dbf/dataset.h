@@ -141,6 +141,13 @@ class TDataSet {
   // Value access used by TField.
   virtual bool GetFieldData(TField& field, void* buffer) = 0;
   virtual void SetFieldData(TField& field, const void* buffer) = 0;
+  // The stored text of a number the field's value form cannot hold exactly
+  // (see field_codec.h, UnheldNumberText); false when there is none.
+  virtual bool GetUnheldNumberText(TField& field, std::string& text) {
+    (void)field;
+    (void)text;
+    return false;
+  }
   // Text translation between the stored code page and the callers'. Answers
   // the length of the result.
   virtual std::string Translate(std::string text, bool to_oem) { (void)to_oem; return text; }

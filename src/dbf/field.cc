@@ -10,6 +10,7 @@
 
 #include "dbf/coding.h"
 #include "dbf/dataset.h"
+#include "dbf/decimal_text.h"
 #include "dbf/engine_util.h"
 #include "dbf/errors.h"
 #include "dbf/field_codec.h"
@@ -170,6 +171,9 @@ void TField::ConversionError(const std::string& text, const char* what) const {
 // ---- reading ----------------------------------------------------------------
 
 std::string TField::AsString() const {
+  // A number the integer form cannot hold is shown as it is stored.
+  if (std::string unheld; IsInteger() && dataset_.GetUnheldNumberText(const_cast<TField&>(*this), unheld))
+    return unheld;
   bool has = false;
   const uint8_t* buf = ReadBuffer(has);
   if (!has) return {};
@@ -241,6 +245,11 @@ int32_t TField::AsInteger() const {
 }
 
 double TField::AsFloat() const {
+  // The number as stored when the integer form cannot hold it.
+  if (std::string unheld; IsInteger() && dataset_.GetUnheldNumberText(const_cast<TField&>(*this), unheld)) {
+    double v = 0;
+    if (ParseDecimalText(unheld.data(), unheld.size(), v)) return v;
+  }
   bool has = false;
   const uint8_t* buf = ReadBuffer(has);
   if (!has) return 0;

@@ -71,6 +71,7 @@ class TField {
  private:
   friend class TDataSet;
   bool IsText() const { return type_ == ftString || type_ == ftFixedChar; }
+  bool IsInteger() const { return type_ == ftInteger || type_ == ftLargeint; }
   const uint8_t* ReadBuffer(bool& has_value) const;
   [[noreturn]] void ConversionError(const std::string& text, const char* what) const;
   void SetAsNumberText(const std::string& text);

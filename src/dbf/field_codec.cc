@@ -138,6 +138,12 @@ bool ReadFieldData(const TQxDBFFieldDef& def, const uint8_t* record, const Codec
   return has_value;
 }
 
+bool UnheldNumberText(const TQxDBFFieldDef& def, const uint8_t* record, const CodecContext& ctx,
+                      std::string& text) {
+  if (FamilyOf(def) != Family::kText || FlaggedNull(def, record, ctx)) return false;
+  return TextFieldUnheldNumber(def, record + def.Offset(), text);
+}
+
 bool IsFieldNull(const TQxDBFFieldDef& def, const uint8_t* record, const CodecContext& ctx) {
   const Family family = FamilyOf(def);
   if (family == Family::kNone || FlaggedNull(def, record, ctx)) return true;

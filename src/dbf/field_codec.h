@@ -40,6 +40,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "dbf/field_def.h"
 #include "dbf/xbase_version.h"
@@ -64,6 +65,16 @@ int32_t FieldBufferSize(const TQxDBFFieldDef& def);
 // do not parse (then `buffer`, when given, holds the type's empty value).
 bool ReadFieldData(const TQxDBFFieldDef& def, const uint8_t* record, const CodecContext& ctx,
                    void* buffer);
+
+// A number the value form of an N or F field without decimals cannot hold
+// exactly: other writers store "2.50" or a number beyond the integer's range
+// in such a field. True, with the field's text without its padding (and
+// without a final point), for such a field; false for every other field and
+// value. ReadFieldData answers the nearest integer for it when there is one
+// in range, so that the field is never read as empty; callers that show or
+// compute with the value take this text instead.
+bool UnheldNumberText(const TQxDBFFieldDef& def, const uint8_t* record, const CodecContext& ctx,
+                      std::string& text);
 
 // The null test: true when the field is NULL by its stored bytes (a field
 // whose text does not parse is not NULL here, though it reads as NULL).

@@ -21,6 +21,8 @@ namespace qxdbf::codec_detail {
 bool ReadTextField(const TQxDBFFieldDef& def, const uint8_t* field, const CodecContext& ctx,
                    void* buffer);
 bool TextFieldIsNull(const TQxDBFFieldDef& def, const uint8_t* field, const CodecContext& ctx);
+// See UnheldNumberText.
+bool TextFieldUnheldNumber(const TQxDBFFieldDef& def, const uint8_t* field, std::string& text);
 void WriteTextField(const TQxDBFFieldDef& def, uint8_t* field, const void* buffer);
 void WriteTextFieldNull(const TQxDBFFieldDef& def, uint8_t* field);
 

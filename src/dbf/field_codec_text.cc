@@ -53,28 +53,60 @@ std::string_view NumberDigits(const uint8_t* field, int32_t width) {
   return std::string_view(text + begin, end - begin);
 }
 
+bool IsIntegerForm(const TQxDBFFieldDef& def) {
+  const TFieldType type = def.Layout().data_type;
+  return (def.field_type() == 'N' || def.field_type() == 'F') && (type == ftInteger || type == ftLargeint);
+}
+
+// 2^63 as a double: the first value beyond a 64-bit integer.
+constexpr double kTwoTo63 = 9223372036854775808.0;
+
+// The integer a field without decimals holds. Other writers store such a
+// number with decimals ("2.0", "2.50", "1E3"): it is read as the number it
+// is, rounded to the nearest integer, halves away from zero, when it has a
+// fraction the value form cannot keep (UnheldNumberText then has the text).
+// The whole number of a text whose decimals are all zeros ("2.0", "-3,00"),
+// read exactly as the digits before the separator.
+bool ReadZeroFraction(std::string_view digits, int64_t min, int64_t max, int64_t& value) {
+  const size_t separator = digits.find_first_of(".,");
+  if (separator == std::string_view::npos || separator + 1 == digits.size()) return false;
+  if (digits.find_first_not_of('0', separator + 1) != std::string_view::npos) return false;
+  return ParseIntegerText(digits.data(), separator, min, max, value);
+}
+
+bool ReadIntegerNumber(std::string_view digits, int64_t min, int64_t max, int64_t& value) {
+  if (ParseIntegerText(digits.data(), digits.size(), min, max, value)) return true;
+  if (ReadZeroFraction(digits, min, max, value)) return true;
+  double number = 0;
+  if (!ParseDecimalText(digits.data(), digits.size(), number)) return false;
+  const double rounded = std::round(number);
+  if (!(rounded >= -kTwoTo63 && rounded < kTwoTo63)) return false;
+  const auto v = static_cast<int64_t>(rounded);
+  if (v < min || v > max) return false;
+  value = v;
+  return true;
+}
+
 bool ReadNumber(const TQxDBFFieldDef& def, const uint8_t* field, void* buffer) {
   const std::string_view digits = NumberDigits(field, def.Width());
   if (digits.empty()) return false;
-  const char* text = digits.data();
-  const size_t n = digits.size();
   switch (def.Layout().data_type) {
     case ftInteger: {
       int64_t v = 0;
-      if (!ParseIntegerText(text, n, INT32_MIN, INT32_MAX, v)) return false;
+      if (!ReadIntegerNumber(digits, INT32_MIN, INT32_MAX, v)) return false;
       const int32_t v32 = static_cast<int32_t>(v);
       std::memcpy(buffer, &v32, sizeof v32);
       return true;
     }
     case ftLargeint: {
       int64_t v = 0;
-      if (!ParseIntegerText(text, n, INT64_MIN, INT64_MAX, v)) return false;
+      if (!ReadIntegerNumber(digits, INT64_MIN, INT64_MAX, v)) return false;
       std::memcpy(buffer, &v, sizeof v);
       return true;
     }
     default: {
       double v = 0;
-      if (!ParseDecimalText(text, n, v)) return false;
+      if (!ParseDecimalText(digits.data(), digits.size(), v)) return false;
       std::memcpy(buffer, &v, sizeof v);
       return true;
     }
@@ -184,6 +216,24 @@ bool ReadTextField(const TQxDBFFieldDef& def, const uint8_t* field, const CodecC
     default:
       return false;
   }
+}
+
+bool TextFieldUnheldNumber(const TQxDBFFieldDef& def, const uint8_t* field, std::string& text) {
+  if (!IsIntegerForm(def)) return false;
+  const std::string_view digits = NumberDigits(field, def.Width());
+  const bool is_int32 = def.Layout().data_type == ftInteger;
+  const int64_t min = is_int32 ? INT32_MIN : INT64_MIN;
+  const int64_t max = is_int32 ? INT32_MAX : INT64_MAX;
+  int64_t v = 0;
+  if (digits.empty() || ParseIntegerText(digits.data(), digits.size(), min, max, v) ||
+      ReadZeroFraction(digits, min, max, v))
+    return false;
+  double number = 0;
+  if (!ParseDecimalText(digits.data(), digits.size(), number)) return false;  // no number at all
+  // A whole number written with an exponent ("1E3") is held too.
+  if (ReadIntegerNumber(digits, min, max, v) && static_cast<double>(v) == number) return false;
+  text.assign(digits.data(), digits.size());
+  return true;
 }
 
 bool TextFieldIsNull(const TQxDBFFieldDef& def, const uint8_t* field, const CodecContext& ctx) {

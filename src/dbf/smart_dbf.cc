@@ -310,6 +310,13 @@ bool TQxSmartDBF::GetFieldData(TField& field, void* buffer) {
   return ReadFieldData(*static_cast<const TQxDBFFieldDef*>(field.Tag()), record, Codec(), buffer);
 }
 
+bool TQxSmartDBF::GetUnheldNumberText(TField& field, std::string& text) {
+  if (field.FieldKind() == fkCalculated) return false;
+  const uint8_t* record = GetActiveRecBuf();
+  if (record == nullptr || field.Tag() == nullptr) return false;
+  return UnheldNumberText(*static_cast<const TQxDBFFieldDef*>(field.Tag()), record, Codec(), text);
+}
+
 void TQxSmartDBF::SetFieldData(TField& field, const void* buffer) {
   if (field.ReadOnly() && State() != dsSetKey && State() != dsFilter)
     throw EQxDBFError("Field '" + field.DisplayName() + "' cannot be modified");

@@ -210,6 +210,7 @@ class TQxSmartDBF : public TDataSet {
 
   // ---- dataset hooks used by fields ----
   bool GetFieldData(TField& field, void* buffer) override;
+  bool GetUnheldNumberText(TField& field, std::string& text) override;
   void SetFieldData(TField& field, const void* buffer) override;
   std::string Translate(std::string text, bool to_oem) override;
   bool TranslatesText() const override { return file_.OEM(); }

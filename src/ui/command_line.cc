@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
@@ -13,6 +14,15 @@ namespace {
 bool EnvSet(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0';
+}
+
+// The mode words the bridge knows, in the spellings it tests them in
+// ("sem_estoque" in any case); an empty word is no mode.
+bool KnownModeWord(const std::string& word) {
+  std::string lower = word;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return word.empty() || word == "delete" || word == "DELETE" || word == "nao_importa_venda" ||
+         word == "NAO_IMPORTA_VENDA" || lower == "sem_estoque";
 }
 
 }  // namespace
@@ -42,6 +52,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       line.args.push_back(arg);
     }
   }
+  // A misspelt mode would run the shop in normal mode without a word: with
+  // its sales imported, or its catalogue not emptied, against the intent.
+  if (line.args.size() >= 3 && !KnownModeWord(line.args[2]))
+    line.error = "unknown mode word \"" + line.args[2] + "\" (delete, nao_importa_venda or sem_estoque)";
   return line;
 }
 

@@ -22,7 +22,8 @@ struct CommandLine {
   std::string status_file;
   bool version = false;  // "--version"
   bool help = false;     // "--help"
-  // An option the monitor does not know, or --status-file without a path.
+  // An option the monitor does not know, --status-file without a path, or a
+  // mode word the bridge does not know.
   std::string error;
 };
 

@@ -15,19 +15,24 @@ void WireTimers(MonitorTimers& timers, MonitorUi& ui, TForm1& form, const AfterT
   };
 }
 
-void WireWindow(MonitorWindow& window, TForm1& form, MonitorUi* errors_ui, const AfterTimer& after_timer) {
-  MonitorUi& ui = errors_ui ? *errors_ui : window;
-  WireTimers(window.Timers(), ui, form, after_timer);
-  window.OnButtonAtuClick = [&ui, &form] { RunHandled(ui, [&form] { form.ButtonAtuClick(); }); };
-  window.OnButton1Click = [&ui, &form] { RunHandled(ui, [&form] { form.Button1Click(); }); };
-  window.OnFormClick = [&ui, &form] { RunHandled(ui, [&form] { form.FormClick(); }); };
-  window.OnTrayIconMessage = [&ui, &form](int message) {
-    RunHandled(ui, [&form, message] { form.TrayIconMessage(message); });
-  };
-}
-
 void WireHeadless(HeadlessUi& ui, TForm1& form, MonitorUi* errors_ui, const AfterTimer& after_timer) {
   WireTimers(ui.Timers(), errors_ui ? *errors_ui : ui, form, after_timer);
+}
+
+void StopBySignal(MonitorUi& ui, TForm1& form) {
+  RunHandled(ui, [&ui, &form] {
+    if (!form.State().Pending()) ui.AppendLog("Encerrado pelo sistema");
+    form.Button1Click();
+  });
+}
+
+AfterTimer StatusAfterTimer(MonitorStatus& status, TForm1& form, MonitorUi& ui, const bool& stop_requested) {
+  return [&status, &form, &ui, &stop_requested] {
+    status.NoteTick();
+    status.Write(form.State());
+    ui.SetStatusStrip(status.StripText(form.State()));
+    if (stop_requested && !form.State().Pending()) StopBySignal(ui, form);
+  };
 }
 
 }  // namespace veltrix::ui

@@ -22,6 +22,7 @@ MonitorWindow::MonitorWindow(const std::string& application_title)
       memo1_(new QPlainTextEdit(this)),
       button_atu_(new QPushButton(QStringLiteral("Atualizar"), this)),
       button2_(new QPushButton(QStringLiteral("Fechar"), this)),
+      status_strip_(new QLabel(this)),
       tray_icon_(new QSystemTrayIcon(this)),
       caption_(application_title),
       title_(application_title) {
@@ -44,6 +45,15 @@ MonitorWindow::MonitorWindow(const std::string& application_title)
     if (OnButton1Click) OnButton1Click();
   });
 
+  // The strip fills the window's width below the buttons, in a smaller
+  // type so that its two lines fit.
+  status_strip_->setGeometry(8, 172, 435, 34);
+  status_strip_->setTextFormat(Qt::PlainText);
+  status_strip_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  QFont small = status_strip_->font();
+  if (small.pointSizeF() > 0) small.setPointSizeF(small.pointSizeF() * 0.8);
+  status_strip_->setFont(small);
+
   tray_icon_->setIcon(icon);
   tray_icon_->setToolTip(ToDisplay(title_));
   QObject::connect(tray_icon_, &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -64,6 +74,11 @@ void MonitorWindow::AppendLog(const std::string& line) { memo1_->appendPlainText
 void MonitorWindow::SetCaption(const std::string& caption) {
   caption_ = caption;
   setWindowTitle(ToDisplay(caption_));
+}
+
+void MonitorWindow::SetStatusStrip(const std::string& text) {
+  status_strip_->setText(ToDisplay(text));
+  status_strip_->setToolTip(ToDisplay(text));
 }
 
 void MonitorWindow::SetApplicationTitle(const std::string& title) {

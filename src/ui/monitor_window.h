@@ -7,6 +7,7 @@
 // On* events (see form_wiring.h), so the window knows nothing of the core.
 #pragma once
 
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSystemTrayIcon>
@@ -42,6 +43,8 @@ class MonitorWindow : public QWidget, public MonitorUi {
   // Goes through OnMessage.
   void ShowMessage(const std::string& text) override;
   void SetTimerEnabled(MonitorTimer timer, bool enabled) override { timers_.SetEnabled(timer, enabled); }
+  // Two lines under the buttons; the whole text is also the strip's tip.
+  void SetStatusStrip(const std::string& text) override;
   // Leaves every running event loop (exit status 0).
   void Terminate() override;
 
@@ -57,6 +60,7 @@ class MonitorWindow : public QWidget, public MonitorUi {
   QPlainTextEdit& Memo1() { return *memo1_; }
   QPushButton& ButtonAtu() { return *button_atu_; }
   QPushButton& Button2() { return *button2_; }
+  QLabel& StatusStrip() { return *status_strip_; }
   QSystemTrayIcon& TrayIcon() { return *tray_icon_; }
   MonitorTimers& Timers() { return timers_; }
   bool TerminateRequested() const { return terminate_requested_; }
@@ -72,6 +76,7 @@ class MonitorWindow : public QWidget, public MonitorUi {
   QPlainTextEdit* memo1_;
   QPushButton* button_atu_;
   QPushButton* button2_;
+  QLabel* status_strip_;
   QSystemTrayIcon* tray_icon_;
   MonitorTimers timers_;
   std::string caption_;

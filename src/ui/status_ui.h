@@ -28,6 +28,7 @@ class StatusTrackingUi : public MonitorUi {
     inner_.ShowMessage(text);
   }
   void SetTimerEnabled(MonitorTimer timer, bool enabled) override { inner_.SetTimerEnabled(timer, enabled); }
+  void SetStatusStrip(const std::string& text) override { inner_.SetStatusStrip(text); }
   void Terminate() override { inner_.Terminate(); }
 
  private:

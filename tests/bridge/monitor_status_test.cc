@@ -25,7 +25,8 @@ TEST(MonitorStatusTest, LineFromNotesAndRunState) {
   MonitorStatus status("");
   RunState state;
   std::string line = status.Line(state);
-  EXPECT_EQ(line, "last_tick=- last_transfer=- pending_sales=0 pending_write_downs=0 last_error=\"\"\n");
+  EXPECT_EQ(line,
+            "last_tick=- last_transfer=- pending_sales=0 pending_write_downs=0 last_error_time=- last_error=\"\"\n");
 
   status.NoteTick();
   status.NoteLogLine("02 Venda(s) Transferida(s) até o cupom nº 12 ( Buffer: 1 )");
@@ -41,6 +42,15 @@ TEST(MonitorStatusTest, LineFromNotesAndRunState) {
   EXPECT_EQ(Field(line, "pending_sales"), "3");
   EXPECT_EQ(Field(line, "pending_write_downs"), "2");
   EXPECT_EQ(Field(line, "last_error"), "\"Erro(buscaNFCE): a \\\"quoted\\\" path C:\\\\VELTRIX\"");
+  EXPECT_EQ(Field(line, "last_error_time").size(), 19u) << line;
+}
+
+// The start sequence's report of a missing legacy catalogue keeps the
+// monitor from moving sales as surely as an error does.
+TEST(MonitorStatusTest, TheMissingCatalogueCountsAsAnError) {
+  MonitorStatus status("");
+  status.NoteLogLine("Banco de dados do Veltrix /srv/loja não encontrado (0)");
+  EXPECT_EQ(Field(status.Line(RunState{}), "last_error"), "\"Banco de dados do Veltrix /srv/loja não encontrado (0)\"");
 }
 
 TEST(MonitorStatusTest, WritesTheFileWholeAndReportsAFolderItCannotWrite) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,113 @@ TEST(SalesImportTest, CopiesNumbersAndMarksABatch) {
   f.form->Timer2Timer();
   EXPECT_EQ(f.Records(LegacyFile::kVendas).size(), 5u);
   EXPECT_EQ(f.Exported().at(3), 0);
+}
+
+// 35 pending sales of one item of product 5 each, numbered from 100 on.
+void SeedPeak(SalesFixture& f) {
+  f.SetPedido("000100");
+  f.AppendProduct("000005", Money::FromWhole(100));
+  for (int nota = 1; nota <= 35; ++nota) {
+    f.Sale(nota, "2");
+    f.SaleItem(nota, 5, "1", "2", "2");
+  }
+}
+
+// Each sale once, under the numbers 101 to 135 in the order of the sales:
+// an item record and a closing record each.
+std::vector<std::string> PeakNotas() {
+  std::vector<std::string> notas;
+  for (int pedido = 101; pedido <= 135; ++pedido) {
+    const std::string nota = "000" + std::to_string(pedido) + "0";
+    notas.insert(notas.end(), {nota, nota});
+  }
+  return notas;
+}
+
+// At peak a full batch is followed by the next in the same tick: 35 pending
+// sales move in four batches, each numbered, written down and marked before
+// the next is fetched, with the tables released in between.
+TEST(SalesImportTest, FullBatchesFollowEachOtherInOneTick) {
+  SalesFixture f;
+  SeedPeak(f);
+  f.form->SetTickBudget(600);
+  struct Between {
+    std::string pedido;
+    int exported;
+    std::string quant;
+  };
+  std::vector<Between> between;
+  f.form->AfterSalesBatch = [&] {
+    int exported = 0;
+    for (const auto& [nota, flag] : f.Exported()) exported += flag;
+    // Opening the numbering table exclusively shows it released.
+    qxdbf::TQxDBFNTX numeracao;
+    numeracao.SetDBFFileName(f.Legacy(LegacyFile::kNumeracao));
+    numeracao.AccessMode().SetAccessMode(qxdbf::kReadWriteExclusive);
+    numeracao.Open();
+    between.push_back({numeracao.FieldByName("PEDIDO").AsString(), exported, f.Quants().at(0)});
+    numeracao.Close();
+    EXPECT_FALSE(f.form->State().Pending());
+  };
+  f.form->Timer2Timer();
+
+  ASSERT_EQ(between.size(), 3u);
+  EXPECT_EQ(between[0].pedido, "000110");
+  EXPECT_EQ(between[1].pedido, "000120");
+  EXPECT_EQ(between[2].pedido, "000130");
+  EXPECT_EQ(between[1].exported, 20);
+  EXPECT_EQ(between[2].quant, "70");
+  for (const char* line : {"10 Venda(s) Transferida(s) até o cupom nº 10 ( Buffer: 0)",
+                           "10 Venda(s) Transferida(s) até o cupom nº 20 ( Buffer: 0)",
+                           "10 Venda(s) Transferida(s) até o cupom nº 30 ( Buffer: 0)",
+                           "05 Venda(s) Transferida(s) até o cupom nº 35 ( Buffer: 0)"})
+    EXPECT_TRUE(Logged(f, line)) << line;
+  EXPECT_EQ(Column(f.Records(LegacyFile::kVendas), "NOTA"), PeakNotas());
+  EXPECT_EQ(f.Records(LegacyFile::kNumeracao).at(0).at("PEDIDO"), "000135");
+  EXPECT_EQ(f.Quants(), std::vector<std::string>{"65"});
+  EXPECT_FALSE(f.form->State().Pending());
+
+  // With the budget spent after the first batch, the rest waits for the
+  // next ticks.
+  SalesFixture g;
+  SeedPeak(g);
+  g.form->SetTickBudget(0);
+  g.form->Timer2Timer();
+  EXPECT_EQ(g.Records(LegacyFile::kNumeracao).at(0).at("PEDIDO"), "000110");
+  for (int tick = 0; tick < 3; ++tick) g.form->Timer2Timer();
+  EXPECT_EQ(Column(g.Records(LegacyFile::kVendas), "NOTA"), PeakNotas());
+}
+
+// Another program locks the product record between two batches: the sales
+// go on moving, the record's write-downs wait for it, and each sold
+// quantity leaves the stock once.
+TEST(SalesImportTest, ProductLockedBetweenBatchesHoldsBackOnlyItsWriteDowns) {
+  SalesFixture f;
+  SeedPeak(f);
+  f.form->SetTickBudget(600);
+  std::unique_ptr<ChildProcess> holder;
+  int batches = 0;
+  f.form->AfterSalesBatch = [&] {
+    if (++batches != 2) return;
+    holder = std::make_unique<ChildProcess>(std::vector<std::string>{
+        CliProgram(), "lock", f.Legacy(LegacyFile::kProduto), "--record", "1", "--seconds", "6"});
+    ASSERT_EQ(holder->ReadLine(), "locked");
+  };
+  f.form->Timer2Timer();
+  ASSERT_TRUE(holder);
+  EXPECT_EQ(holder->Wait(), 0);
+  EXPECT_TRUE(std::any_of(f.ui.log.begin(), f.ui.log.end(), [](const std::string& line) {
+    return line.rfind("Erro(baixaEstoqueVeltrix): produto 000005, registro 1: ", 0) == 0;
+  }));
+  EXPECT_EQ(Column(f.Records(LegacyFile::kVendas), "NOTA"), PeakNotas());
+  EXPECT_EQ(f.Records(LegacyFile::kNumeracao).at(0).at("PEDIDO"), "000135");
+  EXPECT_EQ(f.Exported().size(), 35u);
+  for (const auto& [nota, flag] : f.Exported()) EXPECT_EQ(flag, 1) << nota;
+
+  f.form->Timer2Timer();
+  EXPECT_EQ(f.Quants(), std::vector<std::string>{"65"});
+  EXPECT_FALSE(f.form->State().Pending());
+  EXPECT_EQ(f.Records(LegacyFile::kVendas).size(), 70u);
 }
 
 TEST(SalesImportTest, OrderNumbersFromTheNumberingTable) {

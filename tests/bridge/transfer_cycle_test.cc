@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "bridge/transfer_journal.h"
 #include "bridge_fixture.h"
+#include "pos/pos_settings.h"
+#include "pos/sql_script.h"
 
 namespace veltrix {
 namespace {
@@ -25,9 +28,21 @@ int Count(const std::vector<std::string>& log, const std::string& line) {
 
 constexpr char kExportDone[] = "Conexão com o Banco de Dados Estabelecida";
 
-TEST(TransferCycleTest, StartSequenceStopsWithoutTheCatalogue) {
+bool Logged(const std::vector<std::string>& log, const std::string& line) { return Count(log, line) > 0; }
+
+int CountStartingWith(const std::vector<std::string>& log, const std::string& prefix) {
+  return static_cast<int>(
+      std::count_if(log.begin(), log.end(), [&](const std::string& line) { return line.rfind(prefix, 0) == 0; }));
+}
+
+constexpr char kCycleOn[] = "Habilitada rotina para receber vendas";
+
+// Without the catalogue file the start sequence cannot run; the cycle runs
+// all the same and tries it again at every tick, until the file is there.
+TEST(TransferCycleTest, StartSequenceWaitsForTheCatalogue) {
   BridgeFixture bridge("sem_estoque");
   std::filesystem::remove(bridge.Legacy(LegacyFile::kProduto));
+  const std::string missing = "Banco de dados do Veltrix " + bridge.data_dir + " não encontrado (0)";
   bridge.form->Timer1Timer();
   EXPECT_EQ(bridge.ui.log, (std::vector<std::string>{
                                "Conectando com o Banco de Dados",
@@ -36,22 +51,93 @@ TEST(TransferCycleTest, StartSequenceStopsWithoutTheCatalogue) {
                                "Parâmetro 3(delete-zera BD Quovo ou nao_importa_venda - Não importar vendas do Quovo "
                                "ou sem_estoque - Informar sempre estoque 1000 para o Quovo): sem_estoque",
                                "Conectado com o Banco de Dados",
-                               "Banco de dados do Veltrix " + bridge.data_dir + " não encontrado (0)",
+                               missing,
                            }));
   EXPECT_FALSE(bridge.ui.timers[MonitorTimer::kStart]);
-  EXPECT_FALSE(bridge.ui.timers[MonitorTimer::kCycle]);
+  EXPECT_TRUE(bridge.ui.timers[MonitorTimer::kCycle]);
+  EXPECT_TRUE(bridge.form->StartPending());
+
+  bridge.form->Timer2Timer();
+  EXPECT_EQ(Count(bridge.ui.log, missing), 2);
+  EXPECT_FALSE(Logged(bridge.ui.log, kCycleOn));
+  EXPECT_TRUE(bridge.ui.timers[MonitorTimer::kCycle]);
+
+  CreateLegacyTable(bridge.data_dir, LegacyFile::kProduto);
+  bridge.form->Timer2Timer();
+  EXPECT_EQ(Count(bridge.ui.log, missing), 2);
+  EXPECT_TRUE(Logged(bridge.ui.log, "Buscando Reduções Z"));
+  EXPECT_TRUE(Logged(bridge.ui.log, kExportDone));
+  EXPECT_TRUE(Logged(bridge.ui.log, kCycleOn));
+  EXPECT_FALSE(bridge.form->StartPending());
+  EXPECT_TRUE(bridge.ui.timers[MonitorTimer::kCycle]);
 }
 
-TEST(TransferCycleTest, MissingDatabaseIsReportedAndTheConnectionFails) {
+// A database that does not answer at start (here: not there yet) is tried
+// again at every tick, each failure logged once; once it answers, the
+// start sequence runs and the cycle moves on.
+TEST(TransferCycleTest, DatabaseThatDoesNotAnswerIsTriedAgainAtEveryTick) {
   BridgeFixture bridge;
   FakeUi ui;
-  TForm1 form(ui, {bridge.data_dir, bridge.pos.dir.File("missing.fdb")});
+  const std::string database = bridge.pos.dir.File("later.fdb");
+  TForm1 form(ui, {bridge.data_dir, database});
+  form.SetOpenRetryPause(0.05);
   form.FormCreate();
-  EXPECT_ANY_THROW(form.Timer1Timer());
-  ASSERT_GE(ui.log.size(), 3u);
-  EXPECT_EQ(ui.log[ui.log.size() - 2], "BD não encontrado: " + bridge.pos.dir.File("missing.fdb"));
-  EXPECT_EQ(ui.log.back(), "Conectado com o Banco de Dados");
-  EXPECT_FALSE(ui.timers[MonitorTimer::kCycle]);
+  EXPECT_NO_THROW(form.Timer1Timer());
+  EXPECT_TRUE(Logged(ui.log, "BD não encontrado: " + database));
+  EXPECT_EQ(CountStartingWith(ui.log, "Erro(Timer1Timer): "), 1);
+  EXPECT_TRUE(ui.timers[MonitorTimer::kCycle]);
+  EXPECT_TRUE(form.StartPending());
+
+  form.Timer2Timer();
+  EXPECT_EQ(CountStartingWith(ui.log, "Erro(Timer1Timer): "), 2);
+  EXPECT_FALSE(Logged(ui.log, kCycleOn));
+
+  {
+    TIBDatabase made;
+    TIBTransaction transaction;
+    ApplyPosSettings(made, transaction);
+    made.SetDatabaseName(database);
+    CreateDatabaseFromScript(made, POS_SCHEMA_PATH);
+    made.Close();
+  }
+  form.Timer2Timer();
+  EXPECT_EQ(CountStartingWith(ui.log, "Erro(Timer1Timer): "), 2);
+  EXPECT_TRUE(Logged(ui.log, kCycleOn));
+  EXPECT_FALSE(form.StartPending());
+  form.Database().Close();
+}
+
+// A data directory that is not there at start (a share mounted late) is
+// named with the system's reason, neither created nor taken as empty: the
+// journal a killed run left in it is read once it appears.
+TEST(TransferCycleTest, DataDirectoryThatAppearsLateIsWaitedFor) {
+  BridgeFixture bridge;
+  const std::string late = bridge.pos.dir.File("share");
+  FakeUi ui;
+  TForm1 form(ui, {late, bridge.pos.path});
+  form.SetOpenRetryPause(0.05);
+  form.FormCreate();
+  const std::string problem = "diretório de dados do Veltrix " + late + " inacessível: No such file or directory";
+  EXPECT_EQ(ui.log, (std::vector<std::string>{"Erro(FormCreate): " + problem}));
+  EXPECT_TRUE(ui.messages.empty());
+  form.Timer1Timer();
+  EXPECT_EQ(ui.log.back(), "Erro(Timer1Timer): " + problem);
+  EXPECT_FALSE(std::filesystem::exists(late));
+  EXPECT_TRUE(ui.timers[MonitorTimer::kCycle]);
+
+  // The share appears with the legacy tables and a write-down still pending.
+  std::filesystem::rename(bridge.data_dir, late);
+  RunState left;
+  left.listaBaixa.push_back(Item{"000042", Money::FromWhole(2)});
+  SaveJournal(JournalPath(late), left);
+  form.Timer2Timer();
+  EXPECT_TRUE(Logged(ui.log, kCycleOn));
+  EXPECT_TRUE(std::filesystem::is_directory(late + "/NFCE/EMIT"));
+  // The journal's write-down was taken on (the empty catalogue has no
+  // record for it).
+  EXPECT_TRUE(Logged(ui.log, "Erro(baixaEstoqueVeltrix): produto 000042 sem registro no estoque; baixa de 2 não "
+                             "aplicada"));
+  form.Database().Close();
 }
 
 TEST(TransferCycleTest, MarkerIsComparedFromTheTwentiethTick) {

@@ -170,9 +170,8 @@ TEST(IntegerField, ReadsThePlatformIntegerText) {
   const Case cases[] = {
       {"    42", true, 42},   {"42    ", true, 42}, {"   $2A", true, 42},  {"  0x1F", true, 31},
       {"  -X10", true, -16},  {"   -42", true, -42}, {"   +42", true, 42},  {"   4 2", false, 0},
-      {"      ", false, 0},   {"    0x", false, 0},  {"     -", false, 0},  {"  4.0 ", false, 0},
-      {"   $FG", false, 0},   {"000042", true, 42}, {"  42. ", true, 42},
-      {"  4.5 ", false, 0},
+      {"      ", false, 0},   {"    0x", false, 0},  {"     -", false, 0},  {"   $FG", false, 0},
+      {"000042", true, 42},   {"  42. ", true, 42},
   };
   for (const Case& c : cases) {
     CodecTable t;
@@ -183,6 +182,51 @@ TEST(IntegerField, ReadsThePlatformIntegerText) {
     EXPECT_EQ(t.ReadAs(qty, v), c.has_value) << c.stored;
     EXPECT_EQ(v, c.value) << c.stored;
   }
+}
+
+// Other writers store numbers with decimals in fields without: the number
+// is read, rounded to the integer form (halves away from zero) where it has
+// a fraction, and its text is kept for showing it as it stands. Text that
+// is no number stays without a value.
+TEST(IntegerField, NumbersWrittenWithDecimals) {
+  struct Case {
+    const char* stored;
+    bool has_value;
+    int64_t value;
+    const char* unheld;  // the text shown as stored; "" when the integer holds it
+  };
+  const Case cases[] = {
+      {"   2.0", true, 2, ""},          {"  2.00", true, 2, ""},          {"  -3. ", true, -3, ""},
+      {"  2,00", true, 2, ""},          {"-0.000", true, 0, ""},          {"   1E3", true, 1000, ""},
+      {" 2.50 ", true, 3, "2.50"},      {"-2.500", true, -3, "-2.500"},   {"  0.4 ", true, 0, "0.4"},
+      {"  1,25", true, 1, "1,25"},      {"  2.5x", false, 0, ""},         {"   abc", false, 0, ""},
+      {" 1.2.3", false, 0, ""},         {"      ", false, 0, ""},         {"  .   ", false, 0, ""},
+  };
+  for (const Case& c : cases) {
+    CodecTable t;
+    const auto& qty = t.Add("QTY", 'N', 6);
+    t.Put(qty, c.stored);
+    int32_t v = -1;
+    EXPECT_EQ(t.ReadAs(qty, v), c.has_value) << c.stored;
+    EXPECT_EQ(v, c.value) << c.stored;
+    std::string unheld;
+    EXPECT_EQ(UnheldNumberText(qty, t.record().data(), t.ctx, unheld), *c.unheld != '\0') << c.stored;
+    EXPECT_EQ(unheld, c.unheld) << c.stored;
+  }
+  // Beyond the 64-bit range: no integer at all, the text all the same.
+  CodecTable t;
+  const auto& big = t.Add("BIG", 'N', 20);
+  t.Put(big, "             1.5E30 ");
+  int64_t v = -1;
+  EXPECT_FALSE(t.ReadAs(big, v));
+  EXPECT_FALSE(t.IsNull(big));
+  std::string unheld;
+  EXPECT_TRUE(UnheldNumberText(big, t.record().data(), t.ctx, unheld));
+  EXPECT_EQ(unheld, "1.5E30");
+  // Fields with decimals hold such numbers themselves.
+  const auto& price = t.Add("PRICE", 'N', 6, 1);
+  t.Put(price, "  2.55");
+  EXPECT_FALSE(UnheldNumberText(price, t.record().data(), t.ctx, unheld));
 }
 
 TEST(IntegerField, RangeFollowsTheDatasetType) {

@@ -123,6 +123,38 @@ TEST(ForeignTables, NumbersEndedByNulBytesAndTextsThatAreNoNumbers) {
             (std::vector<std::vector<std::string>>{{"12", "NULL", "", ""}}));
 }
 
+// Fields without decimals holding numbers written with them: read as the
+// numbers they are, shown as they stand where the integer cannot hold them,
+// and kept byte for byte when another field of the record is edited.
+TEST(ForeignTables, NumbersWithDecimalsInFieldsWithout) {
+  TempDir dir;
+  const std::string path = dir.File("n.dbf");
+  const std::vector<RawField> fields = {{"QTD", 'N', 6}, {"NOME", 'C', 4}};
+  WriteAll(path, BuildTable(fields, {Live({"   2.0", "ABCD"}), Live({"  2.50", "EFGH"}), Live({"  -3. ", "IJKL"})}));
+  EXPECT_EQ(EngineValues(path), (std::vector<std::vector<std::string>>{
+                                    {"2", "ABCD"}, {"2.50", "EFGH"}, {"-3", "IJKL"}}));
+
+  TQxDBFNTX table;
+  table.SetDBFFileName(path);
+  table.AccessMode().SetAccessMode(qxdbf::kReadWriteShared);
+  table.Open();
+  table.SetRecNo(2);
+  EXPECT_EQ(table.FieldByName("QTD").AsFloat(), 2.5);
+  EXPECT_EQ(table.FieldByName("QTD").AsCurrency(), 25000);
+  EXPECT_EQ(table.FieldByName("QTD").AsInteger(), 3);
+  for (int recno = 1; recno <= 3; ++recno) {
+    table.SetRecNo(recno);
+    table.Edit();
+    table.FieldByName("NOME").SetAsString("XY");
+    table.Post();
+  }
+  table.Close();
+  const std::vector<uint8_t> bytes = ReadAll(path);
+  const std::string stored(bytes.begin(), bytes.end());
+  for (const char* number : {"   2.0XY  ", "  2.50XY  ", "  -3. XY  "})
+    EXPECT_NE(stored.find(number), std::string::npos) << number;
+}
+
 TEST(ForeignTables, LogicalsInEveryLetterTheWritersUse) {
   TempDir dir;
   const std::string path = dir.File("l.dbf");

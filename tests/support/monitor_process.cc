@@ -45,9 +45,14 @@ std::string WithoutTimeStamp(const std::string& line) {
 }
 
 std::string MonitorProgram() { return VELTRIX_MONITOR_PATH; }
+std::string MonitorGuiProgram() { return VELTRIX_MONITOR_GUI_PATH; }
 
-MonitorProcess::MonitorProcess(const std::vector<std::string>& args, bool without_display) {
-  std::vector<std::string> argv{MonitorProgram()};
+MonitorProcess::MonitorProcess(const std::vector<std::string>& args, bool without_display)
+    : MonitorProcess(MonitorProgram(), args, without_display) {}
+
+MonitorProcess::MonitorProcess(const std::string& program, const std::vector<std::string>& args,
+                               bool without_display) {
+  std::vector<std::string> argv{program};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> envp;
   for (char** e = environ; *e != nullptr; ++e) {

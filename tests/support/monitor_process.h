@@ -15,6 +15,8 @@ class MonitorProcess {
   // Starts the monitor with `args`; with `without_display` the child gets an
   // environment without DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM.
   MonitorProcess(const std::vector<std::string>& args, bool without_display);
+  // The same with another build of the monitor (MonitorGuiProgram()).
+  MonitorProcess(const std::string& program, const std::vector<std::string>& args, bool without_display);
   // Kills the child when it is still running, and reaps it.
   ~MonitorProcess();
   MonitorProcess(const MonitorProcess&) = delete;
@@ -48,7 +50,9 @@ class MonitorProcess {
 bool HasTimeStamp(const std::string& line);
 std::string WithoutTimeStamp(const std::string& line);
 
-// Path of the monitor built beside the tests.
+// Path of the monitor built beside the tests: the headless build, and the
+// build with the window.
 std::string MonitorProgram();
+std::string MonitorGuiProgram();
 
 }  // namespace veltrix_test

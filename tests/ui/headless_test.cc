@@ -4,7 +4,9 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "monitor_process.h"
 #include "test_util.h"
@@ -45,7 +47,8 @@ TEST(HeadlessTest, LogsTheStartSequenceOnStdoutAndStopsOnSigterm) {
 
   monitor.Signal(SIGTERM);
   EXPECT_EQ(monitor.Wait(seconds(10)), 0);
-  EXPECT_EQ(monitor.Output().size(), 8u);
+  ASSERT_EQ(monitor.Output().size(), 9u);
+  EXPECT_EQ(monitor.Output().back(), "Encerrado pelo sistema");
 }
 
 // No display in the environment: the monitor runs headless without being
@@ -53,7 +56,7 @@ TEST(HeadlessTest, LogsTheStartSequenceOnStdoutAndStopsOnSigterm) {
 TEST(HeadlessTest, WithoutADisplayRunsHeadlessAndClosesOnSigint) {
   qxdbf_test::TempDir dir;
   qxdbf_test::WriteAll(dir.File("KQ000062.DAT"), {0});
-  MonitorProcess monitor({dir.path(), dir.File("BD.FDB"), "sem_estoque"}, true);
+  MonitorProcess monitor(MonitorGuiProgram(), {dir.path(), dir.File("BD.FDB"), "sem_estoque"}, true);
 
   const auto first = monitor.ReadLine(seconds(20));
   ASSERT_TRUE(first.has_value());
@@ -61,7 +64,35 @@ TEST(HeadlessTest, WithoutADisplayRunsHeadlessAndClosesOnSigint) {
 
   monitor.Signal(SIGINT);
   EXPECT_EQ(monitor.Wait(seconds(10)), 0);
-  EXPECT_EQ(monitor.Output().size(), 1u);
+  EXPECT_EQ(monitor.Output(), (std::vector<std::string>{*first, "Encerrado pelo sistema"}));
+}
+
+// DISPLAY names an X server nobody answers at (a stale SSH session, a
+// service started with the desktop's environment): the window build says
+// so and runs headless instead of aborting in the toolkit.
+TEST(HeadlessTest, UnreachableDisplayRunsHeadless) {
+  qxdbf_test::TempDir dir;
+  qxdbf_test::WriteAll(dir.File("KQ000062.DAT"), {0});
+  const char* saved[] = {std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), std::getenv("QT_QPA_PLATFORM")};
+  const std::string kept[] = {saved[0] ? saved[0] : "", saved[1] ? saved[1] : "", saved[2] ? saved[2] : ""};
+  setenv("DISPLAY", ":4242", 1);
+  unsetenv("WAYLAND_DISPLAY");
+  unsetenv("QT_QPA_PLATFORM");
+  MonitorProcess monitor(MonitorGuiProgram(), {dir.path(), dir.File("BD.FDB")}, false);
+  const char* names[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+  for (int i = 0; i < 3; ++i) {
+    if (saved[i] != nullptr)
+      setenv(names[i], kept[i].c_str(), 1);
+    else
+      unsetenv(names[i]);
+  }
+
+  EXPECT_EQ(monitor.ReadLine(seconds(20)).value_or("(nothing)"),
+            "Erro: display :4242 inacessível; executando sem janela");
+  EXPECT_EQ(monitor.ReadLine(seconds(20)).value_or("(nothing)").rfind("Ultima atualização do Veltrix: ", 0), 0u);
+  monitor.Signal(SIGTERM);
+  EXPECT_EQ(monitor.Wait(seconds(10)), 0);
+  EXPECT_EQ(monitor.Output().back(), "Encerrado pelo sistema");
 }
 
 }  // namespace

@@ -7,12 +7,18 @@
 #include <QMouseEvent>
 #include <QSystemTrayIcon>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "bridge/form1.h"
+#include "bridge/monitor_status.h"
+#include "demo/demo_data.h"
+#include "pos_test_db.h"
 #include "test_util.h"
 #include "ui/form_wiring.h"
+#include "ui/window_wiring.h"
+#include "ui/status_ui.h"
 
 namespace veltrix::ui {
 namespace {
@@ -139,6 +145,48 @@ TEST_F(MonitorWindowTest, SingleByteTextIsShownDecodedAndKeptAsSet) {
   window_.SetCaption("P\xC3O");
   EXPECT_EQ(window_.windowTitle(), QString::fromUtf8("PÃO"));
   EXPECT_EQ(window_.Caption(), "P\xC3O");
+}
+
+// The strip under the buttons, after each timer run, on the demo shop with
+// its two pending sales: nothing yet after the start, the transfer with its
+// count after the first tick, then an error with its time.
+TEST(MonitorWindowStripTest, ShowsTransfersPendingWorkAndTheLastError) {
+  veltrix_test::UsePrivateLockFolder();
+  qxdbf_test::TempDir dir;
+  const DemoPaths demo = CreateDemo(dir.File("shop"), POS_SCHEMA_PATH);
+  MonitorWindow window("Veltrix Monitor");
+  window.OnMessage = [](const std::string&) {};
+  MonitorStatus status("");
+  StatusTrackingUi ui(window, status);
+  TForm1 form(ui, {demo.data_directory, demo.database});
+  form.SetOpenRetryPause(0.05);
+  const bool stop_requested = false;
+  WireWindow(window, form, &ui, StatusAfterTimer(status, form, ui, stop_requested));
+  form.FormCreate();
+  const auto strip = [&window] { return window.StatusStrip().text().toStdString(); };
+  EXPECT_GE(window.StatusStrip().y(), window.Button2().geometry().bottom());
+
+  window.Timers().OnTimer1Timer();
+  EXPECT_EQ(strip(), "Vendas transferidas: nenhuma ainda · Pendentes: 0 vendas, 0 baixas\nSem erros");
+
+  window.Timers().OnTimer2Timer();
+  const std::string moved = strip();
+  EXPECT_EQ(moved.rfind("Vendas transferidas: ", 0), 0u) << moved;
+  EXPECT_NE(moved.find(" (2) · Pendentes: 0 vendas, 0 baixas\nSem erros"), std::string::npos) << moved;
+
+  // The marker unreadable at the tick that compares it.
+  std::filesystem::remove(demo.data_directory + "/KQ000062.DAT");
+  form.State().contadorCiclos = 19;
+  window.Timers().OnTimer2Timer();
+  const std::string failed = strip();
+  const size_t second_line = failed.find('\n');
+  ASSERT_NE(second_line, std::string::npos);
+  EXPECT_EQ(failed.substr(0, second_line), moved.substr(0, moved.find('\n')));
+  // "Último erro: 12/12 15:40:02 Erro(dataAtualizacaoVeltrix): ..."
+  const std::string error = failed.substr(second_line + 1);
+  EXPECT_EQ(error.rfind("Último erro: ", 0), 0u) << error;
+  EXPECT_NE(error.find(" Erro(dataAtualizacaoVeltrix): "), std::string::npos) << error;
+  form.Database().Close();
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "monitor_process.h"
 #include "pos_test_db.h"
 #include "test_util.h"
+#include "ui/command_line.h"
 
 namespace veltrix_test {
 namespace {
@@ -101,6 +104,73 @@ TEST(ServiceTest, RunsTheDemoCycleAsTheUnitStartsItAndStopsOnSigterm) {
   EXPECT_EQ(monitor.Wait(seconds(30)), 0);
 }
 
+// The embedded engine admits one process at a time: a connection is
+// retried while the monitor holds the database for a tick.
+std::unique_ptr<SecondConnection> ConnectWhenFree(const std::string& path) {
+  const auto deadline = std::chrono::steady_clock::now() + seconds(60);
+  for (;;) {
+    try {
+      return std::make_unique<SecondConnection>(path);
+    } catch (const std::exception&) {
+      if (std::chrono::steady_clock::now() > deadline) throw;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+}
+
+// Another program holds the point-of-sale database when the monitor starts:
+// the start sequence fails, the cycle tries it again at every tick, logging
+// each failure and showing it in the status file; once the database is
+// released, the start sequence runs and a sale committed after the release
+// arrives in the legacy tables.
+TEST(ServiceTest, WaitsForADatabaseAnotherProgramHoldsAtStart) {
+  UsePrivateLockFolder();
+  qxdbf_test::TempDir dir;
+  const veltrix::DemoPaths demo = veltrix::CreateDemo(dir.File("shop"), POS_SCHEMA_PATH);
+  const std::string status_file = dir.File("status");
+  const std::string release = dir.File("release");
+  qxdbf_test::ChildProcess holder({POS_HOLDER_PATH, demo.database, release});
+  ASSERT_EQ(holder.ReadLine(), "attached");
+  setenv("VELTRIX_TIMER_INTERVALS_MS", "100,300", 1);
+  MonitorProcess monitor(UnitArguments(demo.data_directory, demo.database, status_file), true);
+  unsetenv("VELTRIX_TIMER_INTERVALS_MS");
+
+  int failures = 0;
+  while (failures < 3) {
+    const auto line = monitor.ReadLine(seconds(30));
+    ASSERT_TRUE(line.has_value());
+    if (line->rfind("Erro(Timer1Timer): ", 0) == 0) ++failures;
+  }
+  const std::string status = ReadText(status_file);
+  EXPECT_NE(status.find(" last_error=\"Erro(Timer1Timer): "), std::string::npos) << status;
+  EXPECT_NE(StatusField(status, "last_error_time"), "-") << status;
+  EXPECT_EQ(StatusField(status, "last_transfer"), "-") << status;
+
+  qxdbf_test::WriteAll(release, {});
+  EXPECT_EQ(holder.Wait(), 0);
+  {
+    std::unique_ptr<SecondConnection> pos = ConnectWhenFree(demo.database);
+    pos->query.SetTransaction(&pos->transaction);
+    for (const char* sql :
+         {"insert into venda (nota, data, total, desconto, vendedor, ok, crc) values (9001, current_date, 10, 0, 1, "
+          "'S', '123456789')",
+          "insert into item_venda (nota, cod, quant, p_compra, p_venda, total, unid, aliquota) values (9001, 1, 1, "
+          "1.9, 10, 10, 'UN', 'T1')"}) {
+      pos->query.SetSQL(sql);
+      pos->query.ExecSQL();
+    }
+    pos->transaction.Commit();
+    pos->database.Close();
+  }
+  for (bool arrived = false; !arrived;) {
+    const auto line = monitor.ReadLine(seconds(60));
+    ASSERT_TRUE(line.has_value()) << "the sale committed after the release did not arrive";
+    arrived = line->find("Venda(s) Transferida(s) até o cupom nº 9001") != std::string::npos;
+  }
+  monitor.Signal(SIGTERM);
+  EXPECT_EQ(monitor.Wait(seconds(30)), 0);
+}
+
 TEST(ServiceTest, VersionHelpAndBadOptions) {
   struct Case {
     std::vector<std::string> args;
@@ -112,6 +182,7 @@ TEST(ServiceTest, VersionHelpAndBadOptions) {
       {{"--help"}, 0, "usage: veltrix-monitor [DATA_DIR] [DATABASE] [MODE] [--headless] [--log-times]"},
       {{"--no-such-option"}, 2, ""},
       {{"/data", "/db.fdb", "--status-file"}, 2, ""},
+      {{"/data", "/db.fdb", "sem_estoke"}, 2, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
@@ -122,6 +193,18 @@ TEST(ServiceTest, VersionHelpAndBadOptions) {
     }
     EXPECT_EQ(monitor.Wait(seconds(20)), c.status);
   }
+}
+
+// Mode words: the bridge's spellings pass, any other is refused by name
+// (the shop would otherwise run in a mode nobody chose).
+TEST(ServiceTest, ModeWordsTheBridgeKnows) {
+  for (const char* word : {"", "delete", "DELETE", "nao_importa_venda", "NAO_IMPORTA_VENDA", "sem_estoque", "SEM_Estoque"}) {
+    const char* argv[] = {"veltrix-monitor", "/data", "/db.fdb", word};
+    EXPECT_EQ(veltrix::ui::ParseCommandLine(4, argv).error, "") << word;
+  }
+  const char* argv[] = {"veltrix-monitor", "/data", "/db.fdb", "Delete"};
+  EXPECT_EQ(veltrix::ui::ParseCommandLine(4, argv).error,
+            "unknown mode word \"Delete\" (delete, nao_importa_venda or sem_estoque)");
 }
 
 }  // namespace
