@@ -11,6 +11,11 @@
 
 namespace qxexpr {
 
+// Longest text an expression may hold or build (a literal, a function's
+// result): beyond it an expression is an error, not an allocation of
+// whatever size a text asked for.
+constexpr int kMaxTextLength = 65535;
+
 enum class ValueType : uint8_t {
   kNull,
   kBoolean,

@@ -65,7 +65,7 @@ void NtxBuild::CheckTable() {
 
 void NtxBuild::PrepareKey() {
   index_.key_parser_.CompileAsKey(index_.key_expr_);
-  index_.for_parser_.CompileAsKey(index_.for_expr_);
+  index_.for_parser_.CompileAsCondition(index_.for_expr_);
   index_.has_for_ = !index_.for_expr_.empty();
   if (index_.key_parser_.Empty() && !index_.OnEvaluteKey)
     throw EQxDBFBadArgument(operation_ + ": \"" + index_.ntx_file_name_ + "\" has no key expression");
