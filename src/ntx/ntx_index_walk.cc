@@ -13,9 +13,9 @@ void TQxNTXIndex::TakePosition(const uint8_t* slot) {
   cur_recno_ = static_cast<int32_t>(SlotRecNo(slot));
 }
 
-std::string TQxNTXIndex::KeyOf(const uint8_t* record) {
+std::string TQxNTXIndex::KeyOf(const uint8_t* record, int32_t recno) {
   std::string key;
-  table_.WithActiveRecord(record, [&] { key = EvaluteKey(); });
+  table_.WithActiveRecord(record, recno, [&] { key = EvaluteKey(); });
   return key;
 }
 
@@ -154,7 +154,7 @@ bool TQxNTXIndex::FindListed(NtxTree& tree, NtxTree::Path& path, const uint8_t* 
     cur_recno_ = recno;
     return true;
   }
-  const std::string key = KeyOf(record);
+  const std::string key = KeyOf(record, recno);
   if (!FindEntry(tree, path, key, recno)) return false;
   cur_key_ = key;
   cur_recno_ = recno;
@@ -307,7 +307,7 @@ int32_t TQxNTXIndex::FillPrior(const uint8_t* record, int32_t recno, int32_t* re
 int32_t TQxNTXIndex::PositionOn(const uint8_t* record, int32_t recno) {
   window_walked_ = 0;
   NeedWindowLock();
-  const std::string key = KeyOf(record);
+  const std::string key = KeyOf(record, recno);
   NtxTree tree = Tree();
   NtxTree::Path path;
   if (FindEntry(tree, path, key, recno)) {
@@ -329,10 +329,10 @@ int32_t TQxNTXIndex::PositionOn(const uint8_t* record, int32_t recno) {
 }
 
 int TQxNTXIndex::CompareRecords(const uint8_t* a, int32_t recno_a, const uint8_t* b, int32_t recno_b) {
-  std::string key_a = KeyOf(a);
+  std::string key_a = KeyOf(a, recno_a);
   key_a.resize(static_cast<size_t>(header_.key_size), '\0');
   // The second key as the file stores it.
-  std::string stored_b = KeyOf(b);
+  std::string stored_b = KeyOf(b, recno_b);
   if (key_translate_ && table_.OEM()) stored_b = table_.Translate(stored_b, true);
   stored_b.resize(static_cast<size_t>(header_.key_size), '\0');
   const int c = compare_.Compare(compare_.Prepare(key_a), reinterpret_cast<const uint8_t*>(stored_b.data()), 0);

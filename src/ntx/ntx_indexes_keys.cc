@@ -49,7 +49,7 @@ int32_t TIndexes::RecordAppended(const uint8_t* record, int32_t recno) {
     TQxNTXIndex& index = *item;
     if (!index.IsOpen()) continue;
     std::string key;
-    table_.WithActiveRecord(record, [&] {
+    table_.WithActiveRecord(record, recno, [&] {
       key = index.EvaluteKey();
       IndexLock lock(index, kAppendRefused);
       index.AddKey(key, recno);
@@ -67,18 +67,18 @@ int32_t TIndexes::RecordPosted(const uint8_t* before, const uint8_t* after, int3
     if (!index.IsOpen()) continue;
     std::string old_key, new_key;
     bool old_for = true, new_for = true;
-    table_.WithActiveRecord(before, [&] {
+    table_.WithActiveRecord(before, recno, [&] {
       old_key = index.EvaluteKey();
       if (index.HasFor()) old_for = index.EvaluteFor();
     });
-    table_.WithActiveRecord(after, [&] {
+    table_.WithActiveRecord(after, recno, [&] {
       new_key = index.EvaluteKey();
       if (index.HasFor()) new_for = index.EvaluteFor();
     });
     // A FOR condition that changed its answer moves the entry in or out
     // even when the key stays.
     if (old_key == new_key && old_for == new_for) continue;
-    table_.WithActiveRecord(after, [&] {
+    table_.WithActiveRecord(after, recno, [&] {
       IndexLock lock(index, kPostRefused);
       index.Updating([&] {
         index.DeleteKey(old_key, recno);
