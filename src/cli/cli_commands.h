@@ -21,5 +21,7 @@ int IndexCommand(const std::vector<std::string>& args);
 // `index verify TABLE FILE.ntx...`: "ok" (status 0) or the first fault
 // found (status 1).
 int IndexVerifyCommand(const std::vector<std::string>& args);
+// `index keys TABLE FILE.ntx [--range LO HI]`: the entries in index order.
+int IndexKeysCommand(const std::vector<std::string>& args);
 
 }  // namespace qxdbf_cli
