@@ -50,7 +50,12 @@ struct Value {
   }
   bool IsText() const { return type == ValueType::kString || type == ValueType::kBytes; }
 
-  void SetNull() { type = ValueType::kNull; }
+  // A null holds no text: functions that read a text argument's bytes see
+  // an empty one, never the text of the record evaluated before.
+  void SetNull() {
+    type = ValueType::kNull;
+    text.clear();
+  }
   void SetBoolean(bool b) {
     type = ValueType::kBoolean;
     boolean = b;

@@ -201,6 +201,15 @@ TEST_F(ClipperExpressions, FiltersOnValuesAndNulls) {
   }
 }
 
+TEST_F(ClipperExpressions, ANullAfterAValueLeavesNoTraceOfIt) {
+  TQxDBFExprParser parser(small.table());
+  parser.CompileAsFilter("AT('A', NAME) = 0 .AND. LEN(TRIM(NAME)) = 0 .AND. !ISALPHA(NAME) .AND. ASC(TRIM(NAME)) = 0", 0);
+  for (int recno : {1, 3, 2, 3}) {
+    small.GoTo(recno);
+    EXPECT_EQ(parser.Accepts(), recno == 3) << recno;
+  }
+}
+
 TEST_F(ClipperExpressions, ValueErrorsAtEvaluation) {
   small.GoTo(1);
   TQxDBFExprParser parser(small.table());
