@@ -79,6 +79,26 @@ TEST(QxdbfEval, TakesAndPrintsTheTerminalsTextAsDumpDoes) {
   EXPECT_EQ(status, 1);
 }
 
+TEST(QxdbfEval, RefusalsLeaveNothingBehind) {
+  expr_test::SmallTable small({{"ABC", "1.00", "", "T"}});
+  const std::string path = small.table().DBFFileName();
+  small.table().Close();
+  const std::string ntx = path.substr(0, path.rfind('/')) + "/k.ntx";
+  int status = -1;
+  // A number against a text that is no number would match almost anything.
+  EXPECT_TRUE(Output({"dump", path, "--filter", "X > 'abc'"}, status).empty());
+  EXPECT_EQ(status, 1);
+  Output({"eval", path, "REPLICAT(NAME, 2)"}, status);
+  EXPECT_EQ(status, 1);
+  // A FOR condition that is not logical would build an empty index.
+  Output({"index", "create", path, ntx, "--key", "NAME", "--for", "X"}, status);
+  EXPECT_EQ(status, 1);
+  EXPECT_FALSE(qxdbf_test::FileExists(ntx));
+  Output({"index", "create", path, ntx, "--key", "NAME", "--for", "X > 0 .AND. 'B' $ NAME"}, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(Output({"index", "keys", path, ntx}, status), std::vector<std::string>{"1\t414243202020\tABC   "});
+}
+
 TEST(QxdbfEval, DumpPrintsOnlyTheRecordsTheFilterAccepts) {
   expr_test::SmallTable small({{"ABC", "1.00", "", "T"}, {"AB", "2.00", "", "F"}, {"abc", "3.00", "", "T"}});
   const std::string path = small.table().DBFFileName();
