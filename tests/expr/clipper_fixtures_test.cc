@@ -104,6 +104,24 @@ TEST(ClipperFixtures, EveryIndexWalksInItsWritersOrderWithItsStoredKeys) {
   }
 }
 
+TEST(ClipperFixtures, RebuildsGiveTheEntriesTheOtherProgramStored) {
+  for (const std::string& name : kIndexes) {
+    const expr_test::NtxKeys stored = expr_test::LoadNtxKeys(kFolder, name);
+    Entries expected;
+    for (const auto& [recno, key] : stored.in_order) expected.emplace_back(key, recno);
+    std::sort(expected.begin(), expected.end());
+    for (const bool by_sorter : {false, true}) {
+      FixtureCopy copy({name});
+      qxntx::TQxNTXIndex& index = copy.index(name);
+      if (by_sorter) index.CreateIndexUsingSorter(qxntx::TQxSorterClass::Quick, true);
+      else index.Reindex(true);
+      Entries walked = Walk(index);
+      std::sort(walked.begin(), walked.end());
+      EXPECT_EQ(walked, expected) << name << (by_sorter ? " (sorter)" : " (reindex)");
+    }
+  }
+}
+
 TEST(ClipperFixtures, AppendsEditsDeletesAndRecallsKeepEveryIndexRight) {
   FixtureCopy copy(kIndexes);
   qxdbf::TQxDBFNTX& table = copy.table();
