@@ -25,5 +25,7 @@ int IndexVerifyCommand(const std::vector<std::string>& args);
 // when none, 2 for a refusal).
 int LocateCommand(std::vector<std::string> args);
 int LookupCommand(std::vector<std::string> args);
+// `index keys TABLE FILE.ntx [--range LO HI]`: the entries in index order.
+int IndexKeysCommand(const std::vector<std::string>& args);
 
 }  // namespace qxdbf_cli

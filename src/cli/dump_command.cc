@@ -1,5 +1,5 @@
 // qxdbf dump FILE [--deleted] [--oem] [--raw] [--filter EXPR [--nocase] [--no-partial]]
-// [--index FILE.ntx [--recno] [--seek KEY [--soft] [--partial]] [--range LO HI]]:
+// [--index FILE.ntx [--recno] [--seek KEY [--soft] [--partial]] [--range LO HI] [--raw-key]]:
 // the records as CSV.
 #include <cstdio>
 #include <string>
@@ -18,7 +18,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: qxdbf dump FILE [--deleted] [--oem] [--raw] [--filter EXPR [--nocase] [--no-partial]]\n"
-    "                 [--index FILE.ntx [--recno] [--seek KEY [--soft] [--partial]] [--range LO HI]]\n";
+    "                 [--index FILE.ntx [--recno] [--seek KEY [--soft] [--partial]] [--range LO HI]\n"
+    "                 [--raw-key]]\n";
 
 }  // namespace
 

@@ -1,12 +1,15 @@
-// qxdbf eval FILE EXPR [--key] [--recno N]: the value of an expression for
-// every record (deleted ones too, as an index holds them), or for record N;
-// with --key the key text an index would store, between quotes.
+// qxdbf eval FILE EXPR [--key] [--recno N] [--oem] [--raw]: the value of an
+// expression for every record (deleted ones too, as an index holds them),
+// or for record N; with --key the key text an index would store, between
+// quotes, as its bytes. The expression and the values printed are texts of
+// the terminal, converted as dump converts them (--raw: the table's bytes).
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "cli/cli_commands.h"
+#include "cli/cli_options.h"
 #include "dbf/dbf_ntx.h"
 #include "dbf/decimal_text.h"
 #include "dbf/engine_util.h"
@@ -19,7 +22,7 @@ namespace {
 using qxexpr::Value;
 using qxexpr::ValueType;
 
-constexpr const char* kUsage = "usage: qxdbf eval FILE EXPR [--key] [--recno N]\n";
+constexpr const char* kUsage = "usage: qxdbf eval FILE EXPR [--key] [--recno N] [--oem] [--raw]\n";
 
 // Numbers with their decimals, dates as YYYY-MM-DD (with hh:mm:ss when
 // there is a time), T or F, NULL for a null value.
@@ -45,8 +48,16 @@ std::string ValueText(const Value& v) {
   return std::string(buf, qxdbf::FormatFixedText(d, decimals, buf));
 }
 
-void PrintRecord(qxdbf::TQxDBFNTX& table, qxexpr::TQxDBFExprParser& parser, bool key) {
-  const std::string text = key ? "\"" + parser.KeyText() + "\"" : ValueText(parser.Evaluate());
+void PrintRecord(qxdbf::TQxDBFNTX& table, qxexpr::TQxDBFExprParser& parser, bool key,
+                 const CliOptions& options) {
+  std::string text;
+  if (key) {
+    text = "\"" + parser.KeyText() + "\"";
+  } else {
+    const Value& v = parser.Evaluate();
+    text = ValueText(v);
+    if (v.IsText() && !options.raw) text = FromTableText(text, options.Page());
+  }
   std::printf("%d\t", table.RecNo());
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fputc('\n', stdout);
@@ -55,7 +66,7 @@ void PrintRecord(qxdbf::TQxDBFNTX& table, qxexpr::TQxDBFExprParser& parser, bool
 }  // namespace
 
 int EvalCommand(const std::vector<std::string>& args) {
-  std::vector<std::string> positional;
+  std::vector<std::string> rest;
   bool key = false;
   long recno = 0;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -69,19 +80,26 @@ int EvalCommand(const std::vector<std::string>& args) {
         return 2;
       }
     } else {
-      positional.push_back(args[i]);
+      rest.push_back(args[i]);
     }
   }
-  if (positional.size() != 2) {
+  CliOptions options;
+  if (!ParseOptions(rest, {"--oem", "--raw"}, options) || options.operands.size() != 2) {
     std::fputs(kUsage, stderr);
     return 2;
   }
+  const std::vector<std::string>& positional = options.operands;
   qxdbf::TQxDBFNTX table;
   table.SetDBFFileName(positional[0]);
   table.AccessMode().SetAccessMode(qxdbf::kReadShared);  // read, shared with everybody
+  // As dump: raw output keeps the engine's own code page translation;
+  // otherwise texts are converted here, straight from the table's page.
+  table.SetOEM(options.raw && options.oem);
   table.Open();
+  options.UseTablePage(table.CodePageByte());
   qxexpr::TQxDBFExprParser parser(table);
-  parser.CompileAsKey(positional[1]);
+  // The expression's texts are compared with the table's bytes.
+  parser.CompileAsKey(options.raw ? positional[1] : ToTableText(positional[1], options.Page(), "the expression"));
   parser.SetKeyMode(key);
   if (recno > 0) {
     if (recno > table.RecordCount()) {
@@ -89,9 +107,9 @@ int EvalCommand(const std::vector<std::string>& args) {
       return 1;
     }
     table.SetRecNo(static_cast<int>(recno));
-    PrintRecord(table, parser, key);
+    PrintRecord(table, parser, key, options);
   } else {
-    for (table.First(); !table.Eof(); table.Next()) PrintRecord(table, parser, key);
+    for (table.First(); !table.Eof(); table.Next()) PrintRecord(table, parser, key, options);
   }
   table.Close();
   return 0;

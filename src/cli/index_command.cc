@@ -16,6 +16,7 @@ namespace {
 
 int Usage() {
   std::fprintf(stderr, "usage: qxdbf index info FILE.ntx | index verify TABLE FILE.ntx...\n"
+                       "       qxdbf index keys TABLE FILE.ntx [--range LO HI] [--raw-key] [--oem] [--raw]\n"
                        "       qxdbf index create TABLE FILE.ntx --key EXPR [--for EXPR] [--unique] [--descend]\n"
                        "                          [--method NAME]\n");
   return 2;
@@ -28,6 +29,7 @@ const char* YesNo(bool value) { return value ? "yes" : "no"; }
 int IndexCommand(const std::vector<std::string>& args) {
   if (!args.empty() && args[0] == "create") return IndexCreateCommand({args.begin() + 1, args.end()});
   if (!args.empty() && args[0] == "verify") return IndexVerifyCommand({args.begin() + 1, args.end()});
+  if (!args.empty() && args[0] == "keys") return IndexKeysCommand({args.begin() + 1, args.end()});
   if (args.size() != 2 || args[0] != "info") return Usage();
   const std::string& path = args[1];
   qxdbf::PlatformFile file;

@@ -1,5 +1,8 @@
 #include "cli/index_dump.h"
 
+#include <utility>
+
+#include "cli/value_key.h"
 #include "ntx/ntx_indexes.h"
 
 namespace qxdbf_cli {
@@ -18,6 +21,8 @@ bool TakeIndexDumpOption(const std::vector<std::string>& args, size_t& i, IndexD
     o.soft = true;
   } else if (arg == "--partial") {
     o.partial = true;
+  } else if (arg == "--raw-key") {
+    o.raw_key = true;
   } else if (arg == "--range" && left >= 2) {
     o.range = true;
     o.lo = args[++i];
@@ -29,7 +34,7 @@ bool TakeIndexDumpOption(const std::vector<std::string>& args, size_t& i, IndexD
 }
 
 bool IndexDumpOptionsValid(const IndexDumpOptions& o) {
-  return !o.index.empty() || (!o.seek && !o.soft && !o.partial && !o.range);
+  return !o.index.empty() || (!o.seek && !o.soft && !o.partial && !o.range && !o.raw_key);
 }
 
 void PrepareIndexDump(qxdbf::TQxDBFNTX& table, const IndexDumpOptions& o) {
@@ -38,20 +43,37 @@ void PrepareIndexDump(qxdbf::TQxDBFNTX& table, const IndexDumpOptions& o) {
   table.SetIndexName(index.Name());
 }
 
+void SetIndexRange(qxntx::TQxNTXIndex& index, const IndexDumpOptions& o) {
+  std::string lo = o.lo, hi = o.hi;
+  if (!o.raw_key) {
+    lo = KeyOfValueText(index, o.lo, true).key;
+    hi = KeyOfValueText(index, o.hi, true).key;
+  }
+  if (!lo.empty() && !hi.empty() && hi < lo) std::swap(lo, hi);
+  index.SetRange(lo, hi);
+}
+
 bool StartIndexDump(qxdbf::TQxDBFNTX& table, const IndexDumpOptions& o) {
   if (o.index.empty()) {
     table.First();
     return true;
   }
   qxntx::TQxNTXIndex& index = *qxntx::Indexes(table).ActiveIndex();
-  if (o.range) index.SetRange(o.lo, o.hi);
+  if (o.range) SetIndexRange(index, o);
   table.First();
   if (!o.seek) return true;
-  // A whole key is compared with its blanks: "CAFE" finds the name "CAFE"
-  // and not "CAFETERIA".
   std::string key = o.key;
-  if (!o.partial && key.size() < index.Header().key_size) key.resize(index.Header().key_size, ' ');
-  return index.SeekAndGoPartial(key, o.soft, o.partial);
+  bool partial = o.partial;
+  if (o.raw_key) {
+    // A whole key is compared with its blanks: "CAFE" finds the name
+    // "CAFE" and not "CAFETERIA".
+    if (!partial && key.size() < index.Header().key_size) key.resize(index.Header().key_size, ' ');
+  } else {
+    const ValueKey built = KeyOfValueText(index, o.key, o.partial);
+    key = built.key;
+    partial = built.partial;
+  }
+  return index.SeekAndGoPartial(key, o.soft, partial);
 }
 
 }  // namespace qxdbf_cli

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dbf/dbf_ntx.h"
+#include "ntx/ntx_index.h"
 
 namespace qxdbf_cli {
 
@@ -18,6 +19,7 @@ struct IndexDumpOptions {
   bool partial = false;  // --partial: KEY may be a prefix of the key
   bool range = false;    // --range LO HI
   std::string lo, hi;
+  bool raw_key = false;  // --raw-key: KEY, LO and HI are stored-key texts, not values
 };
 
 // Takes the index option at args[i] with its values, advancing i past
@@ -28,7 +30,12 @@ bool IndexDumpOptionsValid(const IndexDumpOptions& options);
 // Before the open: installs the index and makes it the table's order.
 void PrepareIndexDump(qxdbf::TQxDBFNTX& table, const IndexDumpOptions& options);
 // After the open: the range, then the first record to print. False when
-// a seek finds nothing: nothing is to be printed.
+// a seek finds nothing: nothing is to be printed. KEY, LO and HI are in the
+// table's code page.
 bool StartIndexDump(qxdbf::TQxDBFNTX& table, const IndexDumpOptions& options);
+// Sets the range of LO to HI on `index`: keys built from values (see
+// value_key.h) unless --raw-key, the lower of the two keys first, so that a
+// range on a descending key (DESCEND(DATA)) may be given either way round.
+void SetIndexRange(qxntx::TQxNTXIndex& index, const IndexDumpOptions& options);
 
 }  // namespace qxdbf_cli

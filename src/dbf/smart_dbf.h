@@ -230,8 +230,11 @@ class TQxSmartDBF : public TDataSet {
   // bytes) without moving the cursor; false when it is not in the file.
   bool ReadRecordAt(int32_t recno, uint8_t* record);
   // Runs `body` with `record` (a record image) as the active record, for
-  // evaluating expressions on a record that is not current.
+  // evaluating expressions on a record that is not current. RecNo() then
+  // answers `recno`; without it, the number in the image's trailer, which
+  // REQUIRES a whole record buffer (RecBufSize bytes).
   void WithActiveRecord(const uint8_t* record, const std::function<void()>& body);
+  void WithActiveRecord(const uint8_t* record, int32_t recno, const std::function<void()>& body);
 
   // Read calls the cursor made (for tests and diagnostics).
   int64_t ReadCalls() const { return window_.ReadCalls(); }
@@ -458,6 +461,7 @@ class TQxSmartDBF : public TDataSet {
   TrackedBuffer key_buffer_;     // the set-key state's buffer
   TrackedBuffer blank_image_;    // the record image a new record starts from
   uint8_t* sync_record_ = nullptr;  // temporary active record of SyncToAcceptable
+  int32_t sync_recno_ = 0;          // its record number when given; 0: its trailer's
   bool filling_auto_inc_ = false;   // the append writes "+" fields
   bool date_pending_ = false;       // records written since the header's date was set
   // The record count of a table held alone (-1 otherwise), and whether the

@@ -25,6 +25,7 @@ void TQxSmartDBF::InternalRefresh() {
 }
 
 int TQxSmartDBF::GetRecNo() {
+  if (sync_record_ != nullptr && sync_recno_ > 0) return sync_recno_;
   uint8_t* buffer = GetActiveRecBuf();
   return buffer == nullptr ? -1 : RecNoOf(buffer);
 }
@@ -168,13 +169,22 @@ bool TQxSmartDBF::RecordVisible(int32_t recno) {
 }
 
 void TQxSmartDBF::WithActiveRecord(const uint8_t* record, const std::function<void()>& body) {
-  uint8_t* saved = sync_record_;
+  WithActiveRecord(record, 0, body);
+}
+
+void TQxSmartDBF::WithActiveRecord(const uint8_t* record, int32_t recno, const std::function<void()>& body) {
   struct Restore {
     uint8_t*& pointer;
-    uint8_t* value;
-    ~Restore() { pointer = value; }
-  } restore{sync_record_, saved};
+    int32_t& number;
+    uint8_t* saved_pointer;
+    int32_t saved_number;
+    ~Restore() {
+      pointer = saved_pointer;
+      number = saved_number;
+    }
+  } restore{sync_record_, sync_recno_, sync_record_, sync_recno_};
   sync_record_ = const_cast<uint8_t*>(record);
+  sync_recno_ = recno;
   body();
 }
 

@@ -185,6 +185,8 @@ bool Compare(Node& node, const EvalContext& ctx) {
   CheckComparable(node, a);
   CheckComparable(node, b);
   if (node.op == opEqual) return ValuesEqual(node, a, b, ctx);
+  // Exact: texts byte for byte, blanks and case included, no "*" pattern.
+  if (node.op == opExactEqual) return a.IsNull() == b.IsNull() && CompareValues(a, b) == 0;
   if (node.op == opNotEqual) return !ValuesEqual(node, a, b, ctx);
   int c;
   const bool fold = (ctx.options & qxdbf::foCaseInsensitive) && !(ctx.options & qxdbf::foNoPartialCompare);
@@ -216,6 +218,19 @@ bool Like(Node& node, const EvalContext& ctx) {
     AnsiUpperInPlace(pattern);
   }
   return qxdbf::MatchPattern(pattern, text.data(), static_cast<int>(text.size()), '%', '_');
+}
+
+// "$": whether the left text occurs in the right one; an empty left text
+// occurs nowhere, as Clipper answers.
+bool Contains(Node& node, const EvalContext& ctx) {
+  const Value& a = Evaluate(*node.left, ctx);
+  const Value& b = Evaluate(*node.right, ctx);
+  if (a.IsNull() || b.IsNull()) return false;
+  if (!a.IsText() || !b.IsText()) Mismatch(node);
+  const bool fold = (ctx.options & qxdbf::foCaseInsensitive) && !(ctx.options & qxdbf::foNoPartialCompare);
+  const std::string& x = Folded(a, fold, node.scratch_a);
+  const std::string& y = Folded(b, fold, node.scratch_b);
+  return !x.empty() && y.find(x) != std::string::npos;
 }
 
 bool In(Node& node, const EvalContext& ctx) {
@@ -292,6 +307,7 @@ const Value& Arithmetic(Node& node, const EvalContext& ctx) {
       case opMultiply: r = x * y; break;
       // Division by zero gives 0, the result xBase programs give it, rather
       // than an infinity or a trap in the middle of a table walk.
+      case opModulo: r = y == 0 ? 0 : std::fmod(x, y); break;
       default: r = y == 0 ? 0 : x / y; break;
     }
     out.SetFloat(r);
@@ -306,6 +322,26 @@ const Value& Arithmetic(Node& node, const EvalContext& ctx) {
     Mismatch(node);
   }
   ShapeArithmetic(node, a, b, out);
+  return out;
+}
+
+// Unary minus: a number negated, keeping its key shape; null stays null.
+const Value& Negate(Node& node, const EvalContext& ctx) {
+  const Value& a = Evaluate(*node.left, ctx);
+  Value& out = node.value;
+  if (a.IsNull()) {
+    out.SetNull();
+    return out;
+  }
+  if (!a.IsNumeric()) Mismatch(node);
+  if (a.type == ValueType::kInteger || a.type == ValueType::kLargeInt) {
+    out.SetInteger(a.integer == INT64_MIN ? INT64_MAX : -a.integer);
+    out.type = a.type;
+  } else {
+    out.SetFloat(-AsDouble(a));
+  }
+  out.width = a.width;
+  out.decimals = a.decimals;
   return out;
 }
 
@@ -335,9 +371,11 @@ const Value& Evaluate(Node& node, const EvalContext& ctx) {
     case opAnd: out.SetBoolean(Truth(*node.left, Evaluate(*node.left, ctx)) && Truth(*node.right, Evaluate(*node.right, ctx))); break;
     case opOr: out.SetBoolean(Truth(*node.left, Evaluate(*node.left, ctx)) || Truth(*node.right, Evaluate(*node.right, ctx))); break;
     case opNot: out.SetBoolean(!Truth(*node.left, Evaluate(*node.left, ctx))); break;
-    case opEqual: case opNotEqual: case opGreater: case opLess: case opGreaterEqual: case opLessEqual:
+    case opEqual: case opExactEqual: case opNotEqual: case opGreater: case opLess: case opGreaterEqual:
+    case opLessEqual:
       out.SetBoolean(Compare(node, ctx));
       break;
+    case opContains: out.SetBoolean(Contains(node, ctx)); break;
     case opLike: out.SetBoolean(Like(node, ctx)); break;
     case opIn: out.SetBoolean(In(node, ctx)); break;
     case opIsNull: case opIsNotNull: {
@@ -347,7 +385,8 @@ const Value& Evaluate(Node& node, const EvalContext& ctx) {
       out.SetBoolean(node.op == opIsNull ? null : !null);
       break;
     }
-    case opAdd: case opSubtract: case opMultiply: case opDivide: return Arithmetic(node, ctx);
+    case opAdd: case opSubtract: case opMultiply: case opDivide: case opModulo: return Arithmetic(node, ctx);
+    case opNegate: return Negate(node, ctx);
     case opAssign: Assign(node, ctx); break;
     default: Mismatch(node);
   }

@@ -103,6 +103,15 @@ void TQxDBFExprParser::CompileAsKey(const std::string& text, int mode_bits) {
   ctx_.key_mode = true;
 }
 
+void TQxDBFExprParser::CompileAsCondition(const std::string& text) {
+  Parser parser(table_, text, kModeFunctions, ctx_.options, false);
+  std::unique_ptr<Node> root = parser.ParseAll();
+  if (root != nullptr && root->data_type != qxdbf::ftBoolean && root->data_type != qxdbf::ftUnknown)
+    throw EQxExprError("FOR condition \"" + text + "\" is not a logical expression", root->position);
+  Install(std::move(root), text, kModeFunctions);
+  ctx_.key_mode = true;
+}
+
 const Value& TQxDBFExprParser::Evaluate() {
   if (root_ == nullptr) return null_;
   return qxexpr::Evaluate(*root_, ctx_);

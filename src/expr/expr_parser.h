@@ -44,6 +44,10 @@ class TQxDBFExprParser {
   // A key or FOR expression: functions and arithmetic, no type rules beyond
   // the grammar's; sets key mode. An empty text compiles to no tree.
   void CompileAsKey(const std::string& text, int mode_bits = kModeFunctions);
+  // A FOR condition: as a key, and the result must be logical; raises
+  // "FOR condition \"TEXT\" is not a logical expression" otherwise (every
+  // record would be left out of the index).
+  void CompileAsCondition(const std::string& text);
 
   bool Empty() const { return root_ == nullptr; }
   const std::string& Text() const { return text_; }

@@ -9,6 +9,7 @@
 #include "dbf/engine_util.h"
 #include "dbf/errors.h"
 #include "dbf/text_functions.h"
+#include "expr/function_args.h"
 #include "expr/functions.h"
 
 namespace qxexpr {
@@ -19,52 +20,6 @@ namespace {
 // from, so that later dates give smaller numbers.
 constexpr int64_t kDescendDateBase = 2816789;
 constexpr int64_t kDescendNullDate = 5231808;
-
-[[noreturn]] void TooLong() {
-  throw qxdbf::EQxDBFError("TQxDBFExprParser.Execute: text result longer than " +
-                           std::to_string(kMaxTextLength) + " characters.");
-}
-
-// A whole-number argument, limited so that no length or position runs
-// past what a text may hold.
-int64_t IntOf(const Value& v) {
-  const double d = AsDouble(v);
-  if (std::isnan(d)) return 0;
-  return static_cast<int64_t>(std::llround(std::clamp(d, -1e9, 1e9)));
-}
-
-int LengthOf(const Value& v) {
-  const int64_t n = IntOf(v);
-  if (n > kMaxTextLength) TooLong();
-  return n < 0 ? 0 : static_cast<int>(n);
-}
-
-const Value& Arg(Node& call, size_t i, const EvalContext& ctx) { return Evaluate(*call.args[i], ctx); }
-
-Value& Text(Node& call) {
-  call.value.type = ValueType::kString;
-  call.value.width = call.value.decimals = 0;
-  return call.value;
-}
-
-void FillText(Node& call, int count, char fill) { Text(call).text.assign(static_cast<size_t>(count), fill); }
-
-// x right-aligned in `len` characters with `dec` decimals; "*" all over
-// when it does not fit.
-void FormatStr(double x, int len, int dec, std::string& out) {
-  if (!std::isfinite(x) || std::fabs(x) >= 1e300) {
-    out.assign(static_cast<size_t>(len), '*');
-    return;
-  }
-  char buf[qxdbf::kFixedTextCapacity];
-  const size_t n = qxdbf::FormatFixedText(x, std::clamp(dec, 0, 18), buf);
-  if (n > static_cast<size_t>(len)) {
-    out.assign(static_cast<size_t>(len), '*');
-    return;
-  }
-  out.assign(static_cast<size_t>(len) - n, ' ');
-  out.append(buf, n);
-}
 
 void CaseCall(Node& call, const EvalContext& ctx) {
   const Value& s = Arg(call, 0, ctx);
@@ -286,7 +241,11 @@ const Value& EvaluateFunction(Node& call, const EvalContext& ctx) {
     case FunctionId::kCount:
       call.value.SetNull();  // aggregates are recognised, never computed here
       break;
-    default: TextRoutineCall(call, ctx); break;
+    case FunctionId::kSubStr: case FunctionId::kStuff: case FunctionId::kStrTran: case FunctionId::kSpace:
+    case FunctionId::kVal: case FunctionId::kGetDate: case FunctionId::kDate: case FunctionId::kTime:
+      TextRoutineCall(call, ctx);
+      break;
+    default: return EvaluateClipperFunction(call, ctx);
   }
   return call.value;
 }

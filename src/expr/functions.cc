@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "expr/expr_error.h"
+#include "expr/function_args.h"
 #include "expr/lexer.h"
 
 namespace qxexpr {
@@ -56,16 +57,29 @@ constexpr FunctionInfo kFunctions[] = {
     {"MAX", FunctionId::kMax, 1, 1, true},
     {"AVG", FunctionId::kAvg, 1, 1, true},
     {"COUNT", FunctionId::kCount, 0, 1, true},
+    {"EMPTY", FunctionId::kEmpty, 1, 1, false},
+    {"LEN", FunctionId::kLen, 1, 1, false},
+    {"AT", FunctionId::kAt, 2, 2, false},
+    {"RAT", FunctionId::kRat, 2, 2, false},
+    {"DELETED", FunctionId::kDeleted, 0, 0, false},
+    {"RECNO", FunctionId::kRecNo, 0, 0, false},
+    {"ROUND", FunctionId::kRound, 2, 2, false},
+    {"INT", FunctionId::kInt, 1, 1, false},
+    {"ABS", FunctionId::kAbs, 1, 1, false},
+    {"MIN", FunctionId::kMin2, 2, 2, false},
+    {"MAX", FunctionId::kMax2, 2, 2, false},
+    {"CTOD", FunctionId::kCtod, 1, 1, false},
+    {"DTOC", FunctionId::kDtoc, 1, 1, false},
+    {"DATE", FunctionId::kToday, 0, 0, false},
+    {"REPLICATE", FunctionId::kReplicate, 2, 2, false},
+    {"ISALPHA", FunctionId::kIsAlpha, 1, 1, false},
+    {"ISDIGIT", FunctionId::kIsDigit, 1, 1, false},
+    {"ISUPPER", FunctionId::kIsUpper, 1, 1, false},
+    {"ISLOWER", FunctionId::kIsLower, 1, 1, false},
+    {"CHR", FunctionId::kChr, 1, 1, false},
+    {"ASC", FunctionId::kAsc, 1, 1, false},
+    {"TRANSFORM", FunctionId::kTransform, 2, 2, false},
 };
-
-// The value of a constant integer argument, or `fallback` when the
-// argument is absent or varies by record.
-int ConstantInt(const Node& call, size_t index, int fallback) {
-  if (index >= call.args.size() || call.args[index]->kind != NodeKind::kConstant) return fallback;
-  const double d = AsDouble(call.args[index]->value);
-  if (!(d > -1e6 && d < 1e6)) return fallback;
-  return static_cast<int>(d);
-}
 
 int Clamped(int n) { return std::clamp(n, 0, kMaxTextLength); }
 
@@ -102,6 +116,12 @@ const FunctionInfo* FindFunction(const std::string& name) {
   for (const FunctionInfo& f : kFunctions)
     if (SameWord(name, f.name)) return &f;
   return nullptr;
+}
+
+const FunctionInfo* FindFunction(const std::string& name, int arg_count) {
+  for (const FunctionInfo& f : kFunctions)
+    if (SameWord(name, f.name) && arg_count >= f.min_args && arg_count <= f.max_args) return &f;
+  return FindFunction(name);
 }
 
 void TypeFunctionCall(Node& call, const FunctionInfo& info) {
@@ -151,6 +171,7 @@ void TypeFunctionCall(Node& call, const FunctionInfo& info) {
     case FunctionId::kSum: case FunctionId::kAvg: call.data_type = qxdbf::ftFloat; break;
     case FunctionId::kMin: case FunctionId::kMax: call.data_type = a->data_type; break;
     case FunctionId::kCount: call.data_type = qxdbf::ftInteger; break;
+    default: TypeClipperCall(call); break;
   }
 }
 

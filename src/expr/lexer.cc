@@ -3,12 +3,11 @@
 #include <cstring>
 
 #include "expr/expr_error.h"
+#include "expr/value.h"
 
 namespace qxexpr {
 
 namespace {
-
-constexpr size_t kMaxLiteralLength = 256;  // characters a string literal keeps
 
 bool IsLetter(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || (c >= 0x81 && c <= 0xFE);
@@ -79,8 +78,12 @@ Token Lexer::Next() {
     pos_ += length;
     return token;
   };
+  const char next = pos_ + 1 < text_.size() ? text_[pos_ + 1] : '\0';
   switch (c) {
-    case '!': return single(TokenKind::kNot, 1);
+    case '!': return next == '=' ? single(TokenKind::kNe, 2) : single(TokenKind::kNot, 1);
+    case '#': return single(TokenKind::kNe, 1);
+    case '$': return single(TokenKind::kDollar, 1);
+    case '%': return single(TokenKind::kPercent, 1);
     case '"':
     case '\'': after_operand_ = true; return StringLiteral(start);
     case '(': return single(TokenKind::kLParen, 1);
@@ -89,14 +92,12 @@ Token Lexer::Next() {
     case '+': return single(TokenKind::kPlus, 1);
     case ',': return single(TokenKind::kComma, 1);
     case '/': return single(TokenKind::kSlash, 1);
-    case '=': return single(TokenKind::kEq, 1);
+    case '=': return next == '=' ? single(TokenKind::kExactEq, 2) : single(TokenKind::kEq, 1);
     case '<':
-      if (pos_ + 1 < text_.size() && text_[pos_ + 1] == '=') return single(TokenKind::kLe, 2);
-      if (pos_ + 1 < text_.size() && text_[pos_ + 1] == '>') return single(TokenKind::kNe, 2);
+      if (next == '=') return single(TokenKind::kLe, 2);
+      if (next == '>') return single(TokenKind::kNe, 2);
       return single(TokenKind::kLt, 1);
-    case '>':
-      if (pos_ + 1 < text_.size() && text_[pos_ + 1] == '=') return single(TokenKind::kGe, 2);
-      return single(TokenKind::kGt, 1);
+    case '>': return next == '=' ? single(TokenKind::kGe, 2) : single(TokenKind::kGt, 1);
     case '[': {
       const size_t end = text_.find(']', pos_ + 1);
       if (end == std::string::npos) throw EQxExprError("Unterminated field name", start);
@@ -108,8 +109,12 @@ Token Lexer::Next() {
     }
     default: break;
   }
-  if (c == '-' && was_operand) return single(TokenKind::kMinus, 1);
-  if (c == '-' || IsDigit(c) || (c == '.' && pos_ + 1 < text_.size() && IsDigit(text_[pos_ + 1]))) {
+  // A "-" after an operand subtracts; before a digit it begins a number;
+  // before anything else ("-QUANT", "-(A+B)") it negates what follows.
+  const bool number_follows =
+      IsDigit(next) || (next == '.' && pos_ + 2 < text_.size() && IsDigit(text_[pos_ + 2]));
+  if (c == '-' && (was_operand || !number_follows)) return single(TokenKind::kMinus, 1);
+  if (c == '-' || IsDigit(c) || (c == '.' && IsDigit(next))) {
     after_operand_ = true;
     return NumberLiteral(start);
   }
@@ -131,7 +136,11 @@ Token Lexer::StringLiteral(int start) {
       if (Done() || text_[pos_] != quote) break;
       ++pos_;  // a doubled quote stands for one
     }
-    if (token.text.size() < kMaxLiteralLength) token.text += c;
+    // Kept whole: a literal cut short would make a filter match what it
+    // does not name.
+    if (token.text.size() >= static_cast<size_t>(kMaxTextLength))
+      throw EQxExprError("String constant longer than " + std::to_string(kMaxTextLength) + " characters", start);
+    token.text += c;
   }
   return token;
 }

@@ -20,8 +20,8 @@ enum class TokenKind : uint8_t {
   kTrue,         // .T.
   kFalse,        // .F.
   kLParen, kRParen, kComma,
-  kPlus, kMinus, kStar, kSlash,
-  kEq, kNe, kLt, kGt, kLe, kGe,
+  kPlus, kMinus, kStar, kSlash, kPercent,
+  kEq, kExactEq, kNe, kLt, kGt, kLe, kGe, kDollar,
   kLike, kIn, kIsNull, kIsNotNull,
 };
 

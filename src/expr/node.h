@@ -13,6 +13,7 @@
 #include "expr/value.h"
 
 namespace qxdbf {
+class TDataSet;
 class TField;
 class TQxDBFFieldDef;
 }  // namespace qxdbf
@@ -42,6 +43,11 @@ enum OperatorCode : uint8_t {
   opLike = 30,
   opIn = 31,
   opAssign = 37,
+  // The Clipper operators, beyond the codes other programs' trees know.
+  opExactEqual = 40,  // ==: texts equal byte for byte, blanks included
+  opContains = 41,    // $: the left text occurs in the right one
+  opModulo = 42,      // %
+  opNegate = 43,      // unary -
 };
 
 // What a node's value depends on.
@@ -64,6 +70,7 @@ struct Node {
   int depth = 1;     // levels of the subtree, to bound recursion
   int position = 0;  // offset of its token in the text
   qxdbf::TField* field = nullptr;                 // field references
+  qxdbf::TDataSet* table = nullptr;               // RECNO() and DELETED()
   const qxdbf::TQxDBFFieldDef* def = nullptr;
   bool star_pattern = false;  // a text constant that ended with "*" before sizing
   bool oem_text = false;      // a text field of a table stored in OEM: filters read it as ANSI

@@ -23,13 +23,16 @@ std::unique_ptr<Node> Constant(int position) {
 }
 
 bool IsComparison(TokenKind k) {
-  return k == TokenKind::kEq || k == TokenKind::kNe || k == TokenKind::kLt || k == TokenKind::kGt ||
-         k == TokenKind::kLe || k == TokenKind::kGe || k == TokenKind::kLike;
+  return k == TokenKind::kEq || k == TokenKind::kExactEq || k == TokenKind::kNe || k == TokenKind::kLt ||
+         k == TokenKind::kGt || k == TokenKind::kLe || k == TokenKind::kGe || k == TokenKind::kDollar ||
+         k == TokenKind::kLike;
 }
 
 OperatorCode ComparisonCode(TokenKind k) {
   switch (k) {
     case TokenKind::kEq: return opEqual;
+    case TokenKind::kExactEq: return opExactEqual;
+    case TokenKind::kDollar: return opContains;
     case TokenKind::kNe: return opNotEqual;
     case TokenKind::kLt: return opLess;
     case TokenKind::kGt: return opGreater;
@@ -174,25 +177,47 @@ std::unique_ptr<Node> Parser::Sum() {
 }
 
 std::unique_ptr<Node> Parser::Term() {
-  std::unique_ptr<Node> left = Primary();
-  while (token_.kind == TokenKind::kStar || token_.kind == TokenKind::kSlash) {
+  std::unique_ptr<Node> left = Unary();
+  while (token_.kind == TokenKind::kStar || token_.kind == TokenKind::kSlash ||
+         token_.kind == TokenKind::kPercent) {
     if (!(mode_bits_ & kModeFunctions))
       throw EQxExprError("Arithmetic in filter expressions not supported", token_.position);
-    const OperatorCode op = token_.kind == TokenKind::kStar ? opMultiply : opDivide;
+    const OperatorCode op = token_.kind == TokenKind::kStar    ? opMultiply
+                            : token_.kind == TokenKind::kSlash ? opDivide
+                                                               : opModulo;
     const int at = token_.position;
     Advance();
-    left = MakeOperator(op, std::move(left), Primary(), at);
+    left = MakeOperator(op, std::move(left), Unary(), at);
     TypeArithmetic(*left);
   }
   return left;
+}
+
+std::unique_ptr<Node> Parser::Unary() {
+  if (token_.kind != TokenKind::kMinus && token_.kind != TokenKind::kPlus) return Primary();
+  if (!(mode_bits_ & kModeFunctions))
+    throw EQxExprError("Arithmetic in filter expressions not supported", token_.position);
+  const bool negate = token_.kind == TokenKind::kMinus;
+  const int at = token_.position;
+  Advance();
+  Enter();
+  std::unique_ptr<Node> operand = Unary();
+  Leave();
+  if (!negate) return operand;
+  std::unique_ptr<Node> node = MakeOperator(opNegate, std::move(operand), nullptr, at);
+  TypeNegation(*node);
+  return node;
 }
 
 std::unique_ptr<Node> Parser::Primary() {
   const Token token = token_;
   switch (token.kind) {
     case TokenKind::kSymbol: {
-      if ((mode_bits_ & kModeFunctions) && FindFunction(token.text) != nullptr && lexer_.PeekChar() == '(')
+      if ((mode_bits_ & kModeFunctions) && lexer_.PeekChar() == '(') {
+        if (FindFunction(token.text) == nullptr)
+          throw EQxExprError("Function '" + token.text + "' not found", token.position);
         return FunctionCall(token);
+      }
       Advance();
       std::unique_ptr<Node> node = Constant(token.position);
       if (SameWord(token.text, "NULL")) return node;
@@ -273,24 +298,20 @@ std::unique_ptr<Node> Parser::FieldReference(const Token& name) {
 }
 
 std::unique_ptr<Node> Parser::FunctionCall(const Token& name) {
-  const FunctionInfo& info = *FindFunction(name.text);
   auto node = std::make_unique<Node>();
   node->kind = NodeKind::kFunction;
-  node->function = info.id;
-  node->name = info.name;
   node->position = name.position;
-  node->scope = info.aggregate ? Scope::kAggregate : Scope::kConstant;
+  node->scope = Scope::kConstant;
   Advance();  // the name
   Advance();  // "("
   Enter();
   bool count_star = false;
-  if (info.id == FunctionId::kCount && token_.kind == TokenKind::kStar) {
+  if (SameWord(name.text, "COUNT") && token_.kind == TokenKind::kStar) {
     count_star = true;
     Advance();
   } else if (token_.kind != TokenKind::kRParen) {
     for (;;) {
       std::unique_ptr<Node> arg = OrExpr();
-      if (!info.aggregate) node->scope = CombineScopes(node->scope, arg->scope, arg->position);
       node->depth = std::max(node->depth, arg->depth + 1);
       node->args.push_back(std::move(arg));
       if (token_.kind == TokenKind::kRParen) break;
@@ -301,10 +322,25 @@ std::unique_ptr<Node> Parser::FunctionCall(const Token& name) {
   if (token_.kind != TokenKind::kRParen) Expected("')'");
   Advance();
   Leave();
-  if (node->args.empty() && !count_star && info.id != FunctionId::kGetDate)
+  // MIN and MAX of one value are aggregates, of two the larger or smaller;
+  // DATE() is today, DATE(d) the date part of d.
+  const FunctionInfo& info = *FindFunction(name.text, static_cast<int>(node->args.size()));
+  node->function = info.id;
+  node->name = info.name;
+  if (info.aggregate) {
+    node->scope = Scope::kAggregate;
+  } else {
+    for (const auto& arg : node->args) node->scope = CombineScopes(node->scope, arg->scope, arg->position);
+  }
+  if (node->args.empty() && !count_star && info.min_args > 0 && info.id != FunctionId::kGetDate)
     throw EQxExprError("Type mismatch in expression", name.position);
   TypeFunctionCall(*node, info);
   if (info.id == FunctionId::kGetDate) node->scope = Scope::kConstant;
+  // What varies by record without reading a field.
+  if (info.id == FunctionId::kRecNo || info.id == FunctionId::kDeleted) {
+    node->scope = Scope::kRecord;
+    node->table = &table_;
+  }
   return node;
 }
 

@@ -4,9 +4,11 @@
 //   or-expr     and-expr { OR and-expr }
 //   and-expr    not-expr { AND not-expr }
 //   not-expr    NOT not-expr | comparison
-//   comparison  sum [ (= <> < > <= >= LIKE) sum | IS [NOT] NULL | IN ( or-expr {, or-expr} ) ]
+//   comparison  sum [ (= == <> != # < > <= >= $ LIKE) sum | IS [NOT] NULL
+//                     | IN ( or-expr {, or-expr} ) ]
 //   sum         term { (+ -) term }            arithmetic needs kModeFunctions
-//   term        primary { (* /) primary }
+//   term        unary { (* / %) unary }
+//   unary       (- +) unary | primary
 //   primary     function ( args ) | NULL | TRUE | FALSE | field | number | string | ( or-expr )
 #pragma once
 
@@ -54,6 +56,7 @@ class Parser {
   std::unique_ptr<Node> InList(std::unique_ptr<Node> left, int position);
   std::unique_ptr<Node> Sum();
   std::unique_ptr<Node> Term();
+  std::unique_ptr<Node> Unary();
   std::unique_ptr<Node> Primary();
   std::unique_ptr<Node> FunctionCall(const Token& name);
   std::unique_ptr<Node> FieldReference(const Token& name);
@@ -62,6 +65,7 @@ class Parser {
                                      std::unique_ptr<Node> right, int position);
   void TypeComparison(Node& node);
   void TypeArithmetic(Node& node);
+  void TypeNegation(Node& node);
   void Enter();
   void Leave() { --nesting_; }
 

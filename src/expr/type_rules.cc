@@ -1,6 +1,7 @@
 // The type rules the parser applies: scopes, comparisons and arithmetic.
 #include <algorithm>
 
+#include "dbf/decimal_text.h"
 #include "dbf/engine_util.h"
 #include "expr/expr_error.h"
 #include "expr/functions.h"
@@ -25,18 +26,31 @@ bool FixedWidthText(const Node& node) {
   if (node.kind != NodeKind::kFunction) return false;
   switch (node.function) {
     case FunctionId::kUpper: case FunctionId::kLower: case FunctionId::kAnsiUpper:
-    case FunctionId::kAnsiLower: case FunctionId::kDescend:
+    case FunctionId::kAnsiLower: case FunctionId::kDescend: case FunctionId::kTransform:
+    case FunctionId::kReplicate:
       return FixedWidthText(*node.args[0]);
     case FunctionId::kDtos: case FunctionId::kDttos: case FunctionId::kStr: case FunctionId::kStrZero:
     case FunctionId::kPadR: case FunctionId::kPadL: case FunctionId::kPadC: case FunctionId::kSpace:
+    case FunctionId::kDtoc: case FunctionId::kChr:
       return true;
     default: return false;
   }
 }
 
-// The constant takes the other side's type (and, for texts of a fixed size,
-// that size).
-void Retype(Node& constant, const Node& other, qxdbf::TFilterOptions options) {
+// Whether a text names a number: digits with an optional sign and point,
+// blanks around them.
+bool IsNumberText(const std::string& text) {
+  const size_t b = text.find_first_not_of(' ');
+  if (b == std::string::npos) return false;
+  const size_t e = text.find_last_not_of(' ');
+  double value = 0;
+  return qxdbf::ParseDecimalText(text.data() + b, e - b + 1, value);
+}
+
+// The constant takes the other side's type (and, for texts of a fixed size
+// compared by "=", that size). A constant that cannot take it is a type
+// mismatch: read as 0 or as an empty date it would match almost anything.
+void Retype(Node& constant, const Node& other, qxdbf::TFilterOptions options, bool exact) {
   Value& v = constant.value;
   if (v.IsNull()) return;
   if (IsTextType(other.data_type)) {
@@ -48,9 +62,10 @@ void Retype(Node& constant, const Node& other, qxdbf::TFilterOptions options) {
     constant.data_type = other.data_type;
     // A trailing "*" is a prefix pattern unless the options say otherwise:
     // padding would hide it.
-    const bool pattern = !(options & qxdbf::foNoPartialCompare) && !v.text.empty() && v.text.back() == '*';
+    const bool pattern =
+        !exact && !(options & qxdbf::foNoPartialCompare) && !v.text.empty() && v.text.back() == '*';
     constant.star_pattern = pattern;
-    if (FixedWidthText(other) && !pattern && v.text.size() < static_cast<size_t>(other.size))
+    if (!exact && FixedWidthText(other) && !pattern && v.text.size() < static_cast<size_t>(other.size))
       v.text.append(static_cast<size_t>(other.size) - v.text.size(), ' ');
     constant.size = static_cast<int>(v.text.size());
   } else if (IsDateType(other.data_type)) {
@@ -67,6 +82,7 @@ void Retype(Node& constant, const Node& other, qxdbf::TFilterOptions options) {
     v.SetDateKind(kind, day);
     constant.data_type = other.data_type;
   } else if (IsNumberType(other.data_type) && v.IsText()) {
+    if (!IsNumberText(v.text)) Mismatch(constant);
     v.SetFloat(qxdbf::TextToNumber(v.text));
     constant.data_type = qxdbf::ftFloat;
   }
@@ -117,6 +133,12 @@ void Parser::TypeComparison(Node& node) {
     rights.push_back(node.right.get());
   }
   for (Node* right : rights) {
+    if (node.op == opContains) {
+      // Text in text, as written: no padding, no pattern.
+      for (const Node* side : {static_cast<const Node*>(&left), static_cast<const Node*>(right)})
+        if (type_checks_ && side->data_type != qxdbf::ftUnknown && !IsTextType(side->data_type)) Mismatch(node);
+      continue;
+    }
     if (node.op == opLike) {
       // LIKE matches any left value as text; a constant pattern is a text.
       if (type_checks_ && IsLargeObjectType(right->data_type)) Mismatch(node);
@@ -129,8 +151,9 @@ void Parser::TypeComparison(Node& node) {
       continue;
     }
     if (type_checks_ && (IsLargeObjectType(left.data_type) || IsLargeObjectType(right->data_type))) Mismatch(node);
-    if (left.kind != NodeKind::kConstant && right->kind == NodeKind::kConstant) Retype(*right, left, options_);
-    else if (right->kind != NodeKind::kConstant && left.kind == NodeKind::kConstant) Retype(left, *right, options_);
+    const bool exact = node.op == opExactEqual;
+    if (left.kind != NodeKind::kConstant && right->kind == NodeKind::kConstant) Retype(*right, left, options_, exact);
+    else if (right->kind != NodeKind::kConstant && left.kind == NodeKind::kConstant) Retype(left, *right, options_, exact);
   }
 }
 
@@ -141,6 +164,9 @@ void Parser::TypeArithmetic(Node& node) {
   TFieldType result = qxdbf::ftUnknown;
   const bool add = node.op == opAdd, sub = node.op == opSubtract;
   if (IsNumberType(ta) && IsNumberType(tb)) result = qxdbf::ftFloat;
+  else if (node.op == opModulo && Known(ta) && Known(tb)) {
+    if (type_checks_) Mismatch(node);
+  }
   else if (add && IsTextType(ta) && IsTextType(tb)) result = qxdbf::ftString;
   else if (add && IsDateType(ta) && IsNumberType(tb)) result = qxdbf::ftDateTime;
   else if (add && IsNumberType(ta) && IsDateType(tb)) result = qxdbf::ftDateTime;
@@ -163,6 +189,15 @@ void Parser::TypeArithmetic(Node& node) {
     if (node.width >= 15) node.width = 14;
     if (node.width < node.decimals + 1) node.decimals = std::max(0, node.width - 3);
   }
+}
+
+void Parser::TypeNegation(Node& node) {
+  const Node& a = *node.left;
+  if (a.data_type != qxdbf::ftUnknown && !IsNumberType(a.data_type) && type_checks_) Mismatch(node);
+  node.data_type = IsNumberType(a.data_type) ? a.data_type : qxdbf::ftFloat;
+  node.size = a.size;
+  node.width = a.width;
+  node.decimals = a.decimals;
 }
 
 }  // namespace qxexpr

@@ -11,6 +11,11 @@
 
 namespace qxexpr {
 
+// Longest text an expression may hold or build (a literal, a function's
+// result): beyond it an expression is an error, not an allocation of
+// whatever size a text asked for.
+constexpr int kMaxTextLength = 65535;
+
 enum class ValueType : uint8_t {
   kNull,
   kBoolean,
@@ -45,7 +50,12 @@ struct Value {
   }
   bool IsText() const { return type == ValueType::kString || type == ValueType::kBytes; }
 
-  void SetNull() { type = ValueType::kNull; }
+  // A null holds no text: functions that read a text argument's bytes see
+  // an empty one, never the text of the record evaluated before.
+  void SetNull() {
+    type = ValueType::kNull;
+    text.clear();
+  }
   void SetBoolean(bool b) {
     type = ValueType::kBoolean;
     boolean = b;

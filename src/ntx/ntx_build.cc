@@ -84,7 +84,7 @@ void NtxBuild::PrepareKey() {
   CheckHeaderExpression(operation_, "key", index_.key_expr_);
   CheckHeaderExpression(operation_, "FOR", index_.for_expr_);
   index_.key_parser_.CompileAsKey(index_.key_expr_);
-  index_.for_parser_.CompileAsKey(index_.for_expr_);
+  index_.for_parser_.CompileAsCondition(index_.for_expr_);
   index_.has_for_ = !index_.for_expr_.empty();
   if (index_.key_parser_.Empty() && !index_.OnEvaluteKey)
     throw EQxDBFBadArgument(operation_ + ": \"" + index_.ntx_file_name_ + "\" has no key expression");
@@ -205,9 +205,9 @@ void NtxBuild::DirectInto(const uint8_t* record, uint8_t* key, uint32_t& sort_nu
   sort_number = TextSortNumber(key, size);
 }
 
-bool NtxBuild::KeyOfRecord(const uint8_t* record, uint32_t& sort_number) {
+bool NtxBuild::KeyOfRecord(const uint8_t* record, uint32_t recno, uint32_t& sort_number) {
   bool accepted = true;
-  index_.table_.WithActiveRecord(record, [&] {
+  index_.table_.WithActiveRecord(record, static_cast<int32_t>(recno), [&] {
     if (index_.has_for_ && !index_.EvaluteFor()) {
       accepted = false;
       return;
@@ -284,7 +284,7 @@ void NtxBuild::ReadKeys(const Sink& sink) {
           std::memchr(record + direct_offset_, 0, header_.key_size) == nullptr) {
         DirectInto(record, key_.data(), sort_number);
         sink(sort_number, recno, key_.data());
-      } else if (KeyOfRecord(record, sort_number)) {
+      } else if (KeyOfRecord(record, recno, sort_number)) {
         sink(sort_number, recno, key_.data());
       }
     }

@@ -101,7 +101,7 @@ class NtxBuild {
   void DirectInto(const uint8_t* record, uint8_t* key, uint32_t& sort_number) const;
   // One record's key through the evaluator (checking the direct copy
   // while it is on trial); false when the FOR condition refuses it.
-  bool KeyOfRecord(const uint8_t* record, uint32_t& sort_number);
+  bool KeyOfRecord(const uint8_t* record, uint32_t recno, uint32_t& sort_number);
   void CopyIntoOpenFile();
   void Progress(TQxCreatePhase phase, int64_t done, int64_t total);
 

@@ -417,12 +417,13 @@ class TQxNTXIndex : public TIndex {
   void TakePosition(const uint8_t* slot);
   // The key of field values in partial-key mode (or not).
   std::string KeyOfValues(const std::string& fields, const std::vector<qxexpr::Value>& values, bool partial);
-  // Key of a record image that is not the table's current record.
-  std::string KeyOf(const uint8_t* record);
+  // Key of a record image (record `recno`) that is not the table's current
+  // record.
+  std::string KeyOf(const uint8_t* record, int32_t recno);
   // Whether a slot's key is past the range's end (before its start) in the
-  // walking direction.
-  bool PastHiKey(const uint8_t* slot) const;
-  bool BeforeLoKey(const uint8_t* slot) const;
+  // walking direction: a descending index meets HiKey first and LoKey last.
+  bool PastRangeEnd(const uint8_t* slot) const;
+  bool BeforeRangeStart(const uint8_t* slot) const;
   // Where the last list for the read window ended, so that the next list
   // continues there without searching from the root: trusted only while
   // the cache (and so the header version) is unchanged.

@@ -13,9 +13,9 @@ void TQxNTXIndex::TakePosition(const uint8_t* slot) {
   cur_recno_ = static_cast<int32_t>(SlotRecNo(slot));
 }
 
-std::string TQxNTXIndex::KeyOf(const uint8_t* record) {
+std::string TQxNTXIndex::KeyOf(const uint8_t* record, int32_t recno) {
   std::string key;
-  table_.WithActiveRecord(record, [&] { key = EvaluteKey(); });
+  table_.WithActiveRecord(record, recno, [&] { key = EvaluteKey(); });
   return key;
 }
 
@@ -124,16 +124,18 @@ int TQxNTXIndex::GetRecordByMode(int mode, int32_t& recno) {
 
 // ---- lists for the read window ----------------------------------------------
 
-bool TQxNTXIndex::PastHiKey(const uint8_t* slot) const {
-  const std::string& hi = range_.HiKey();
-  if (!range_.Active() || hi.empty()) return false;
-  return compare_.Compare(compare_.Prepare(hi), SlotKey(slot), static_cast<int>(hi.size())) < 0;
+// A range names the keys it holds, LoKey to HiKey, whatever the index's
+// direction; compared in index order, the bound met last is the end.
+bool TQxNTXIndex::PastRangeEnd(const uint8_t* slot) const {
+  const std::string& end = header_.descend ? range_.LoKey() : range_.HiKey();
+  if (!range_.Active() || end.empty()) return false;
+  return compare_.Compare(compare_.Prepare(end), SlotKey(slot), static_cast<int>(end.size())) < 0;
 }
 
-bool TQxNTXIndex::BeforeLoKey(const uint8_t* slot) const {
-  const std::string& lo = range_.LoKey();
-  if (!range_.Active() || lo.empty()) return false;
-  return compare_.Compare(compare_.Prepare(lo), SlotKey(slot), static_cast<int>(lo.size())) > 0;
+bool TQxNTXIndex::BeforeRangeStart(const uint8_t* slot) const {
+  const std::string& start = header_.descend ? range_.HiKey() : range_.LoKey();
+  if (!range_.Active() || start.empty()) return false;
+  return compare_.Compare(compare_.Prepare(start), SlotKey(slot), static_cast<int>(start.size())) > 0;
 }
 
 void TQxNTXIndex::SaveResume(const NtxTree::Path& path) {
@@ -152,7 +154,7 @@ bool TQxNTXIndex::FindListed(NtxTree& tree, NtxTree::Path& path, const uint8_t* 
     cur_recno_ = recno;
     return true;
   }
-  const std::string key = KeyOf(record);
+  const std::string key = KeyOf(record, recno);
   if (!FindEntry(tree, path, key, recno)) return false;
   cur_key_ = key;
   cur_recno_ = recno;
@@ -165,7 +167,7 @@ int32_t TQxNTXIndex::CollectForward(NtxTree& tree, NtxTree::Path& path, int32_t*
   ahead_.valid = false;
   while (n < slots && tree.Next(path) == kOnEntry) {
     const uint8_t* slot = NtxTree::Current(path);
-    if (PastHiKey(slot)) return n;
+    if (PastRangeEnd(slot)) return n;
     rec_nos[n++] = static_cast<int32_t>(SlotRecNo(slot));
   }
   CountSteps(window_walked_, n);
@@ -179,7 +181,7 @@ int32_t TQxNTXIndex::CollectBackward(NtxTree& tree, NtxTree::Path& path, int32_t
   ahead_.valid = false;
   while (n < slots && tree.Prior(path) == kOnEntry) {
     const uint8_t* slot = NtxTree::Current(path);
-    if (BeforeLoKey(slot)) return n;
+    if (BeforeRangeStart(slot)) return n;
     rec_nos[slots - 1 - n++] = static_cast<int32_t>(SlotRecNo(slot));
   }
   CountSteps(window_walked_, n);
@@ -212,7 +214,7 @@ bool TQxNTXIndex::ListAhead(NtxTree& tree, NtxTree::Path& path, bool forward, in
       break;
     }
     const uint8_t* slot = NtxTree::Current(path);
-    if (forward ? PastHiKey(slot) : BeforeLoKey(slot)) {
+    if (forward ? PastRangeEnd(slot) : BeforeRangeStart(slot)) {
       on_entry = false;
       break;
     }
@@ -248,19 +250,13 @@ int32_t TQxNTXIndex::FillFirst(int32_t* rec_nos, int32_t slots) {
   NtxTree tree = Tree();
   NtxTree::Path path;
   if (range_.Active()) {
-    const std::string& lo = range_.LoKey();
-    const std::string& hi = range_.HiKey();
-    if (hi.empty()) return 0;
-    std::string padded = lo;
-    padded.resize(static_cast<size_t>(header_.key_size), '\0');
-    const NtxKeyCompare::Prepared k = compare_.Prepare(padded);
-    if (tree.LowerBound(path, [&](const uint8_t* s) { return compare_.Compare(k, SlotKey(s), 0) <= 0; }) != kOnEntry)
-      return 0;
+    if (range_.HiKey().empty()) return 0;
+    if (tree.LowerBound(path, [&](const uint8_t* s) { return !BeforeRangeStart(s); }) != kOnEntry) return 0;
   } else if (tree.First(path) != kOnEntry) {
     return 0;
   }
   const uint8_t* slot = NtxTree::Current(path);
-  if (BeforeLoKey(slot) || PastHiKey(slot)) return 0;
+  if (BeforeRangeStart(slot) || PastRangeEnd(slot)) return 0;
   rec_nos[0] = static_cast<int32_t>(SlotRecNo(slot));
   return 1 + CollectForward(tree, path, rec_nos + 1, slots - 1);
 }
@@ -271,22 +267,19 @@ int32_t TQxNTXIndex::FillLast(int32_t* rec_nos, int32_t slots) {
   NeedWindowLock();
   NtxTree tree = Tree();
   NtxTree::Path path;
-  // With a range the walk starts at its end even when LoKey is empty:
-  // starting from the index's last key would show keys above HiKey.
+  // With a range the walk starts at its end even when that bound is empty:
+  // starting from the index's last key would show keys beyond it.
   if (range_.Active()) {
-    const std::string& hi = range_.HiKey();
-    if (hi.empty()) return 0;
-    // The last entry not above HiKey: the one before the first above it.
-    const NtxKeyCompare::Prepared k = compare_.Prepare(hi);
-    const int len = static_cast<int>(std::min<size_t>(hi.size(), header_.key_size));
-    int code = tree.LowerBound(path, [&](const uint8_t* s) { return compare_.Compare(k, SlotKey(s), len) < 0; });
+    if (range_.HiKey().empty()) return 0;
+    // The last entry not past the end: the one before the first past it.
+    int code = tree.LowerBound(path, [&](const uint8_t* s) { return PastRangeEnd(s); });
     code = code == kOnEntry ? tree.Prior(path) : tree.Last(path);
     if (code != kOnEntry) return 0;
   } else if (tree.Last(path) != kOnEntry) {
     return 0;
   }
   const uint8_t* slot = NtxTree::Current(path);
-  if (BeforeLoKey(slot) || PastHiKey(slot)) return 0;
+  if (BeforeRangeStart(slot) || PastRangeEnd(slot)) return 0;
   rec_nos[slots - 1] = static_cast<int32_t>(SlotRecNo(slot));
   return 1 + CollectBackward(tree, path, rec_nos, slots - 1);
 }
@@ -314,7 +307,7 @@ int32_t TQxNTXIndex::FillPrior(const uint8_t* record, int32_t recno, int32_t* re
 int32_t TQxNTXIndex::PositionOn(const uint8_t* record, int32_t recno) {
   window_walked_ = 0;
   NeedWindowLock();
-  const std::string key = KeyOf(record);
+  const std::string key = KeyOf(record, recno);
   NtxTree tree = Tree();
   NtxTree::Path path;
   if (FindEntry(tree, path, key, recno)) {
@@ -330,16 +323,16 @@ int32_t TQxNTXIndex::PositionOn(const uint8_t* record, int32_t recno) {
   if (tree.LowerBound(path, [&](const uint8_t* s) { return compare_.Compare(k, SlotKey(s), 0) <= 0; }) != kOnEntry)
     return 0;
   const uint8_t* slot = NtxTree::Current(path);
-  if (BeforeLoKey(slot) || PastHiKey(slot)) return 0;
+  if (BeforeRangeStart(slot) || PastRangeEnd(slot)) return 0;
   TakePosition(slot);
   return cur_recno_;
 }
 
 int TQxNTXIndex::CompareRecords(const uint8_t* a, int32_t recno_a, const uint8_t* b, int32_t recno_b) {
-  std::string key_a = KeyOf(a);
+  std::string key_a = KeyOf(a, recno_a);
   key_a.resize(static_cast<size_t>(header_.key_size), '\0');
   // The second key as the file stores it.
-  std::string stored_b = KeyOf(b);
+  std::string stored_b = KeyOf(b, recno_b);
   if (key_translate_ && table_.OEM()) stored_b = table_.Translate(stored_b, true);
   stored_b.resize(static_cast<size_t>(header_.key_size), '\0');
   const int c = compare_.Compare(compare_.Prepare(key_a), reinterpret_cast<const uint8_t*>(stored_b.data()), 0);

@@ -84,7 +84,7 @@ int32_t TIndexes::RecordAppended(const uint8_t* record, int32_t recno) {
     if (!index.IsOpen()) continue;
     std::string key;
     const bool added = failures.Try(index, [&] {
-      table_.WithActiveRecord(record, [&] {
+      table_.WithActiveRecord(record, recno, [&] {
         key = index.EvaluteKey();
         IndexLock lock(index, kAppendRefused);
         index.AddKey(key, recno);
@@ -109,11 +109,11 @@ int32_t TIndexes::RecordPosted(const uint8_t* before, const uint8_t* after, int3
     const bool moved = failures.Try(index, [&] {
       std::string old_key;
       bool old_for = true, new_for = true;
-      table_.WithActiveRecord(before, [&] {
+      table_.WithActiveRecord(before, recno, [&] {
         old_key = index.EvaluteKey();
         if (index.HasFor()) old_for = index.EvaluteFor();
       });
-      table_.WithActiveRecord(after, [&] {
+      table_.WithActiveRecord(after, recno, [&] {
         new_key = index.EvaluteKey();
         if (index.HasFor()) new_for = index.EvaluteFor();
       });
@@ -121,7 +121,7 @@ int32_t TIndexes::RecordPosted(const uint8_t* before, const uint8_t* after, int3
       // even when the key stays.
       changed = old_key != new_key || old_for != new_for;
       if (!changed) return;
-      table_.WithActiveRecord(after, [&] {
+      table_.WithActiveRecord(after, recno, [&] {
         IndexLock lock(index, kPostRefused);
         index.Updating([&] {
           index.DeleteKey(old_key, recno);

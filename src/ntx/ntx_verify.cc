@@ -20,7 +20,7 @@ class Verifier {
  public:
   Verifier(TQxNTXIndex& index, qxdbf::TProxyStream& stream, TQxNTXBuffers& cache, const NtxHeader& header,
            const std::string& file_name, const NtxKeyCompare& compare,
-           const std::function<std::string(const uint8_t* record)>& key_of)
+           const std::function<std::string(const uint8_t* record, int32_t recno)>& key_of)
       : index_(index), stream_(stream), cache_(cache), header_(header), file_name_(file_name), compare_(compare),
         key_of_(key_of), record_(static_cast<size_t>(index.Table().RecordSize()) + 8) {}
 
@@ -87,7 +87,7 @@ class Verifier {
     ++entries_;
     if (recno == 0 || !index_.Table().ReadRecordAt(static_cast<int32_t>(recno), record_.data()))
       Fault("For recNo = " + std::to_string(recno) + " there is no record in the dbf");
-    std::string evaluated = key_of_(record_.data());
+    std::string evaluated = key_of_(record_.data(), static_cast<int32_t>(recno));
     std::string expected = evaluated;
     expected.resize(header_.key_size, ' ');
     if (expected != key)
@@ -100,7 +100,7 @@ class Verifier {
   const NtxHeader& header_;
   const std::string& file_name_;
   const NtxKeyCompare& compare_;
-  const std::function<std::string(const uint8_t* record)>& key_of_;
+  const std::function<std::string(const uint8_t* record, int32_t recno)>& key_of_;
   std::vector<uint8_t> record_;
   std::set<uint32_t> visited_;
   std::string previous_;
@@ -126,7 +126,9 @@ bool TQxNTXIndex::VerifyIndex() {
     throw qxdbf::EQxDBFIoError("TQxNTXIndex: can not read the header of \"" + ntx_file_name_ + "\"");
   DecodeVolatileHeader(bytes, header_);
   MeasureFile();
-  const std::function<std::string(const uint8_t*)> key_of = [this](const uint8_t* record) { return KeyOf(record); };
+  const std::function<std::string(const uint8_t*, int32_t)> key_of = [this](const uint8_t* record, int32_t recno) {
+    return KeyOf(record, recno);
+  };
   Verifier(*this, stream_, cache_, header_, ntx_file_name_, compare_, key_of).Run();
   return true;
 }

@@ -39,7 +39,7 @@ TEST_F(ExprErrors, FilterCompileErrors) {
   const std::vector<ErrorCase> cases = {
       {"NAME = 'abc", "Unterminated string constant"},
       {"[NAME = 'x'", "Unterminated field name"},
-      {"NAME # 'x'", "Invalid filter expression character: '#'"},
+      {"NAME @ 'x'", "Invalid filter expression character: '@'"},
       {"NAME = 'x' /* note", "Invalid filter expression character: '/'"},
       {"NAME IS 5", "Invalid use of keyword"},
       {"NAME IS NOT 5", "Invalid use of keyword"},
@@ -62,7 +62,17 @@ TEST_F(ExprErrors, FilterCompileErrors) {
       {"NAME", "Incorrectly formed filter expression"},
       {"X + 1", "Incorrectly formed filter expression"},
       {"NOSUCH = 1", "Field 'NOSUCH' not found"},
-      {"FOO(NAME) = 1", "Field 'FOO' not found"},
+      {"FOO(NAME) = 1", "Function 'FOO' not found"},
+      {"replicat('a', 2) = 'aa'", "Function 'replicat' not found"},
+      // A constant the other side cannot take is refused, not read as 0.
+      {"X > 'abc'", "Type mismatch in expression"},
+      {"'12x' = X", "Type mismatch in expression"},
+      {"NAME $ X", "Type mismatch in expression"},
+      {"-NAME = 'A'", "Type mismatch in expression"},
+      {"NAME % 2 = 1", "Type mismatch in expression"},
+      {"-X < 0", "Arithmetic in filter expressions not supported", 0},
+      {"TRANSFORM(NAME, '@R 99') = 'A'", "TRANSFORM picture function '@R' is not supported"},
+      {"MIN(X) > 1", "Aggregate expressions not allowed in filters"},
       {"UPPER(NAME) = 'A'", "Field 'UPPER' not found", 0},  // no functions without mode bit 0
       {"SUBSTR('a') = 'a'", "TQxDBFExprParser.Execute: Incorrect number of arguments in SUBSTR call."},
       {"SUBSTR('a', 1, 2, 3) = 'a'", "TQxDBFExprParser.Execute: Incorrect number of arguments in SUBSTR call."},
@@ -76,6 +86,37 @@ TEST_F(ExprErrors, FilterCompileErrors) {
     TQxDBFExprParser parser(small.table());
     EXPECT_EQ(FilterError(parser, c.text, c.mode_bits), c.message) << c.text;
   }
+}
+
+TEST_F(ExprErrors, NumbersGivenAsTextStillCompare) {
+  TQxDBFExprParser parser(small.table());
+  parser.CompileAsFilter("X > ' 0.5 '", 0);
+  EXPECT_TRUE(parser.Accepts());
+}
+
+TEST_F(ExprErrors, LongLiteralsAreKeptWholeUpToTheTextLimit) {
+  TQxDBFExprParser parser(small.table());
+  // Cut at 256 characters the two sides would be equal.
+  parser.CompileAsFilter("'" + std::string(300, 'A') + "B' = '" + std::string(256, 'A') + "'", 0);
+  EXPECT_FALSE(parser.Accepts());
+  parser.CompileAsKey("LEN('" + std::string(5000, 'A') + "')");
+  EXPECT_EQ(qxexpr::AsDouble(parser.Evaluate()), 5000);
+  EXPECT_EQ(FilterError(parser, "NAME = '" + std::string(70000, 'A') + "'", qxexpr::kModeFunctions),
+            "String constant longer than 65535 characters");
+}
+
+TEST_F(ExprErrors, AForConditionMustBeLogical) {
+  TQxDBFExprParser parser(small.table());
+  for (const char* text : {"X", "NAME", "D", "UPPER(NAME)"}) {
+    try {
+      parser.CompileAsCondition(text);
+      ADD_FAILURE() << text << " compiled";
+    } catch (const qxdbf::EQxDBFError& e) {
+      EXPECT_EQ(std::string(e.what()), std::string("FOR condition \"") + text + "\" is not a logical expression");
+    }
+  }
+  for (const char* text : {"", "X > 1", "FLAG", "!DELETED()", "'A' $ NAME", "IIF(X > 1, .T., .F.)"})
+    EXPECT_NO_THROW(parser.CompileAsCondition(text)) << text;
 }
 
 TEST_F(ExprErrors, ErrorsCarryThePositionOfTheToken) {

@@ -30,9 +30,11 @@ std::string FromHex(const std::string& hex) {
 
 }  // namespace
 
-NtxKeys LoadNtxKeys(const std::string& name) {
+NtxKeys LoadNtxKeys(const std::string& name) { return LoadNtxKeys(kNtxFixtures, name); }
+
+NtxKeys LoadNtxKeys(const std::string& folder, const std::string& name) {
   NtxKeys index;
-  const std::string base = std::string(kNtxFixtures) + "/" + name;
+  const std::string base = folder + "/" + name;
   const std::vector<uint8_t> header = qxdbf_test::ReadAll(base + ".ntx");
   index.key_size = header.at(kKeySizeOffset) | header.at(kKeySizeOffset + 1) << 8;
   const char* text = reinterpret_cast<const char*>(header.data() + kKeyExprOffset);

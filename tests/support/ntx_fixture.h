@@ -21,7 +21,9 @@ struct NtxKeys {
   std::vector<std::pair<int, std::string>> in_order;
 };
 
-// Reads `name`.ntx's header and `name`.keys.
+// Reads `name`.ntx's header and `name`.keys (in `folder`, kNtxFixtures
+// when not given).
 NtxKeys LoadNtxKeys(const std::string& name);
+NtxKeys LoadNtxKeys(const std::string& folder, const std::string& name);
 
 }  // namespace expr_test
