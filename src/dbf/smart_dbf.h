@@ -225,6 +225,17 @@ class TQxSmartDBF : public TDataSet {
   // active order's range (false for a number outside the table).
   // REQUIRES: open.
   bool RecordVisible(int32_t recno);
+  // RecordVisible by reading the record in every case, and keeping what was
+  // read for LandOnProbed: a seek that will land on the record it finds
+  // needs that read anyway, and then no size probe. REQUIRES: open.
+  bool ProbeLanding(int32_t recno);
+  // Moves the cursor onto record `recno`, as SetRecNo does, with the image
+  // ProbeLanding kept for it: nothing is read, and the read window around
+  // the record is filled only when the cursor moves on. `lister` is the
+  // order whose entry named the record; when the table follows another
+  // order (which may not hold the record), or the image is not at hand, or
+  // the table is not browsing, this is SetRecNo.
+  void LandOnProbed(int32_t recno, const TActiveOrder* lister);
   // Reads record `recno` as stored (deciphered) into `record` (RecordSize
   // bytes) without moving the cursor; false when it is not in the file.
   bool ReadRecordAt(int32_t recno, uint8_t* record);
@@ -456,6 +467,8 @@ class TQxSmartDBF : public TDataSet {
   TrackedBuffer filter_buffer_;  // fetch target while filters are evaluated
   TrackedBuffer key_buffer_;     // the set-key state's buffer
   TrackedBuffer blank_image_;    // the record image a new record starts from
+  TrackedBuffer landing_;        // record image ProbeLanding kept ...
+  int32_t landing_recno_ = 0;    // ... for this record (0: none)
   uint8_t* sync_record_ = nullptr;  // temporary active record of SyncToAcceptable
   bool filling_auto_inc_ = false;   // the append writes "+" fields
   bool date_pending_ = false;       // records written since the header's date was set
