@@ -181,6 +181,8 @@ bool TQxSmartDBF::ProbeLanding(int32_t recno) {
 void TQxSmartDBF::LandOnProbed(int32_t recno, const TActiveOrder* lister) {
   const bool listed = active_order_ == nullptr || active_order_ == lister;
   if (!listed || landing_recno_ != recno || State() != dsBrowse) {
+    // The image is not used after a post either: it may be older.
+    landing_recno_ = 0;
     SetRecNo(recno);
     return;
   }
