@@ -59,6 +59,10 @@ class ReadWindow {
   // past it refills the window from the file, in record order or, with an
   // order, from the order's entry for `recno` (which must exist).
   void PlaceRecord(int32_t recno, const uint8_t* record);
+  // PlaceRecord for `record` (record `recno`'s image, just read) when the
+  // order holds the record (asked under its lock); otherwise GoToRecord,
+  // which shows the entry the order has in its place.
+  void LandOn(int32_t recno, const uint8_t* record);
   // Forgets every record: no records, cursor at both ends.
   void Empty();
 

@@ -397,6 +397,10 @@ class TQxSmartDBF : public TDataSet {
   bool ReadProbe(int32_t recno);
   // IsRecordAccepted for the probe buffer.
   bool ProbeAccepted();
+  // Scrolls onto record `recno` with the image ProbeLanding kept (read
+  // again when the scroll event read elsewhere); `listed`: the active
+  // order, if any, is known to hold the record.
+  void LandOnImage(int32_t recno, bool listed);
   // Attempts `attempt` (a callable answering bool) up to WaitBusyRes
   // times, a millisecond apart. Defined beside the lock operations, its
   // only callers.

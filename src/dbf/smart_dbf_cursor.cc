@@ -179,19 +179,24 @@ bool TQxSmartDBF::ProbeLanding(int32_t recno) {
 }
 
 void TQxSmartDBF::LandOnProbed(int32_t recno, const TActiveOrder* lister) {
-  const bool listed = active_order_ == nullptr || active_order_ == lister;
-  if (!listed || landing_recno_ != recno || State() != dsBrowse) {
+  if (landing_recno_ != recno || State() != dsBrowse) {
     // The image is not used after a post either: it may be older.
     landing_recno_ = 0;
     SetRecNo(recno);
     return;
   }
+  LandOnImage(recno, active_order_ == nullptr || active_order_ == lister);
+}
+
+void TQxSmartDBF::LandOnImage(int32_t recno, bool listed) {
   FireBeforeScroll();
   // The scroll event may have moved the table and read elsewhere.
-  if (landing_recno_ == recno)
+  if (landing_recno_ != recno)
+    window_.GoToRecord(recno);
+  else if (listed)
     window_.PlaceRecord(recno, landing_.data());
   else
-    window_.GoToRecord(recno);
+    window_.LandOn(recno, landing_.data());
   landing_recno_ = 0;
   Resync();
   FireAfterScroll();
@@ -211,6 +216,8 @@ void TQxSmartDBF::WithActiveRecord(const uint8_t* record, const std::function<vo
 void TQxSmartDBF::SetRecNoHook(int recno) {
   // Numbers outside the table are refused: there is no record to probe.
   if (!ReadProbe(recno) || !ProbeAccepted()) return;
+  // The window is centred on the record (in record order): a program that
+  // sets a record number often walks from there.
   FireBeforeScroll();
   window_.GoToRecord(recno);
   Resync();

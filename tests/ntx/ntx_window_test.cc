@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,28 @@ TEST(NtxLanding, AfterALandingTheCursorMovesAsInAWalk) {
       }
     }
   }
+}
+
+TEST(NtxLanding, ASeekThroughAnotherIndexLandsInTheActiveOrder) {
+  ntx_test::KeyTable t(ScatteredKeys(), 4, 4);
+  const std::string copy = t.ntx_path().substr(0, t.ntx_path().rfind('/')) + "/other.ntx";
+  std::filesystem::copy_file(t.ntx_path(), copy);
+  qxntx::TQxNTXIndex& other = qxntx::Indexes(t.table()).Add(copy);
+  t.Open(qxdbf::kReadWriteExclusive);
+  qxdbf::TQxDBFNTX& table = t.table();
+  // Record 161 holds K120, at position 120 of the active order. The first
+  // seek reads the pages on both paths; the second finds them cached and
+  // reads the record alone.
+  ASSERT_TRUE(other.SeekAndGo("K120", false));
+  const qxdbf::PlatformCallCounts before = qxdbf::ThreadPlatformCalls();
+  ASSERT_TRUE(other.SeekAndGo("K120", false));
+  EXPECT_EQ(CallsSince(before).Total(), 1);
+  ASSERT_EQ(table.RecNo(), 161);
+  table.Next();
+  EXPECT_EQ(table.RecNo(), t.order()[121]);
+  table.Prior();
+  table.Prior();
+  EXPECT_EQ(table.RecNo(), t.order()[119]);
 }
 
 }  // namespace
