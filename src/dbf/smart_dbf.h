@@ -233,8 +233,9 @@ class TQxSmartDBF : public TDataSet {
   // ProbeLanding kept for it: nothing is read, and the read window around
   // the record is filled only when the cursor moves on. `lister` is the
   // order whose entry named the record; when the table follows another
-  // order (which may not hold the record), or the image is not at hand, or
-  // the table is not browsing, this is SetRecNo.
+  // order, that order is asked whether it holds the record
+  // (ReadWindow::LandOn). When the image is not at hand or the table is not
+  // browsing, this is SetRecNo.
   void LandOnProbed(int32_t recno, const TActiveOrder* lister);
   // Reads record `recno` as stored (deciphered) into `record` (RecordSize
   // bytes) without moving the cursor; false when it is not in the file.
