@@ -54,10 +54,15 @@ class ReadWindow {
   bool SelectBufferSlot(int32_t recno);
   // The valid slot holding `recno`, or -1.
   int32_t FindBufferSlot(int32_t recno) const;
-  // Makes `record` (a record's bytes, just written as record `recno`) the
+  // Makes `record` (record `recno`'s bytes, just written or just read) the
   // window's one record and the cursor's, without reading: the next move
-  // past it refills the window from the file.
+  // past it refills the window from the file, in record order or, with an
+  // order, from the order's entry for `recno` (which must exist).
   void PlaceRecord(int32_t recno, const uint8_t* record);
+  // PlaceRecord for `record` (record `recno`'s image, just read) when the
+  // order holds the record (asked under its lock); otherwise GoToRecord,
+  // which shows the entry the order has in its place.
+  void LandOn(int32_t recno, const uint8_t* record);
   // Forgets every record: no records, cursor at both ends.
   void Empty();
 

@@ -136,4 +136,16 @@ void ReadWindow::OrderedGoTo(int32_t recno) {
   at_bof_ = at_eof_ = false;
 }
 
+void ReadWindow::LandOn(int32_t recno, const uint8_t* record) {
+  int32_t on = recno;
+  if (order_ != nullptr) {
+    OrderLock lock(*order_);
+    on = order_->PositionOn(record, recno);
+  }
+  if (on == recno)
+    PlaceRecord(recno, record);
+  else
+    GoToRecord(recno);
+}
+
 }  // namespace qxdbf

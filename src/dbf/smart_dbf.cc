@@ -145,6 +145,8 @@ void TQxSmartDBF::InternalOpen() {
   RefreshCodec();
   window_.InternalFirst();
   blank_buffer_ = TrackedBuffer(this, "TQxSmartDBF", RecBufSize());
+  landing_ = TrackedBuffer(this, "TQxSmartDBF", record_size_);
+  landing_recno_ = 0;
   filter_buffer_ = TrackedBuffer(this, "TQxSmartDBF", RecBufSize());
   key_buffer_ = TrackedBuffer(this, "TQxSmartDBF", RecBufSize());
   // Fixed while the table is open: built once, copied for every new record.
@@ -185,6 +187,8 @@ void TQxSmartDBF::FreeOpenState() {
   filter_buffer_.Reset();
   key_buffer_.Reset();
   blank_image_.Reset();
+  landing_.Reset();
+  landing_recno_ = 0;
   scan_buffer_.Reset();
   sync_record_ = nullptr;
 }
@@ -270,7 +274,7 @@ bool TQxSmartDBF::BookmarkValid(const TBookmark& bookmark) {
   if (bookmark.size() < 4) return false;
   int32_t recno = 0;
   std::memcpy(&recno, bookmark.data(), 4);
-  return recno >= 1 && static_cast<uint32_t>(recno) <= file_.Header().RecordCount();
+  return recno >= 1 && recno <= GetRecordCount();
 }
 
 int TQxSmartDBF::CompareBookmarks(const TBookmark& a, const TBookmark& b) {

@@ -226,6 +226,18 @@ class TQxSmartDBF : public TDataSet {
   // active order's range (false for a number outside the table).
   // REQUIRES: open.
   bool RecordVisible(int32_t recno);
+  // RecordVisible by reading the record in every case, and keeping what was
+  // read for LandOnProbed: a seek that will land on the record it finds
+  // needs that read anyway, and then no size probe. REQUIRES: open.
+  bool ProbeLanding(int32_t recno);
+  // Moves the cursor onto record `recno`, as SetRecNo does, with the image
+  // ProbeLanding kept for it: nothing is read, and the read window around
+  // the record is filled only when the cursor moves on. `lister` is the
+  // order whose entry named the record; when the table follows another
+  // order, that order is asked whether it holds the record
+  // (ReadWindow::LandOn). When the image is not at hand or the table is not
+  // browsing, this is SetRecNo.
+  void LandOnProbed(int32_t recno, const TActiveOrder* lister);
   // Reads record `recno` as stored (deciphered) into `record` (RecordSize
   // bytes) without moving the cursor; false when it is not in the file.
   bool ReadRecordAt(int32_t recno, uint8_t* record);
@@ -390,6 +402,10 @@ class TQxSmartDBF : public TDataSet {
   bool ReadProbe(int32_t recno);
   // IsRecordAccepted for the probe buffer.
   bool ProbeAccepted();
+  // Scrolls onto record `recno` with the image ProbeLanding kept (read
+  // again when the scroll event read elsewhere); `listed`: the active
+  // order, if any, is known to hold the record.
+  void LandOnImage(int32_t recno, bool listed);
   // Attempts `attempt` (a callable answering bool) up to WaitBusyRes
   // times, a millisecond apart. Defined beside the lock operations, its
   // only callers.
@@ -460,6 +476,8 @@ class TQxSmartDBF : public TDataSet {
   TrackedBuffer filter_buffer_;  // fetch target while filters are evaluated
   TrackedBuffer key_buffer_;     // the set-key state's buffer
   TrackedBuffer blank_image_;    // the record image a new record starts from
+  TrackedBuffer landing_;        // record image ProbeLanding kept ...
+  int32_t landing_recno_ = 0;    // ... for this record (0: none)
   uint8_t* sync_record_ = nullptr;  // temporary active record of SyncToAcceptable
   int32_t sync_recno_ = 0;          // its record number when given; 0: its trailer's
   bool filling_auto_inc_ = false;   // the append writes "+" fields

@@ -146,7 +146,9 @@ void TQxSmartDBF::SetActiveOrder(TActiveOrder* order) {
 }
 
 bool TQxSmartDBF::ReadProbe(int32_t recno) {
-  if (recno < 1 || recno > file_.RecordCount()) return false;
+  // A number past the end reads nothing whole, which answers it without
+  // asking the file's size.
+  if (recno < 1 || (held_count_ >= 0 && recno > held_count_)) return false;
   uint8_t* probe = blank_buffer_.data();
   // Through the table's one read path, so that the probe tests the record
   // the cursor would then show (decoded like every other read).
@@ -164,8 +166,41 @@ bool TQxSmartDBF::ProbeAccepted() {
 
 bool TQxSmartDBF::RecordVisible(int32_t recno) {
   if (!Filtered() && !set_deleted_ && (active_order_ == nullptr || !active_order_->HasRange()))
-    return recno >= 1 && recno <= file_.RecordCount();
+    return recno >= 1 && recno <= GetRecordCount();
   return ReadProbe(recno) && ProbeAccepted();
+}
+
+bool TQxSmartDBF::ProbeLanding(int32_t recno) {
+  landing_recno_ = 0;
+  if (!ReadProbe(recno) || !ProbeAccepted()) return false;
+  // Kept apart from the probe buffer, which a failed fetch blanks.
+  std::memcpy(landing_.data(), blank_buffer_.data(), static_cast<size_t>(record_size_));
+  landing_recno_ = recno;
+  return true;
+}
+
+void TQxSmartDBF::LandOnProbed(int32_t recno, const TActiveOrder* lister) {
+  if (landing_recno_ != recno || State() != dsBrowse) {
+    // The image is not used after a post either: it may be older.
+    landing_recno_ = 0;
+    SetRecNo(recno);
+    return;
+  }
+  LandOnImage(recno, active_order_ == nullptr || active_order_ == lister);
+}
+
+void TQxSmartDBF::LandOnImage(int32_t recno, bool listed) {
+  FireBeforeScroll();
+  // The scroll event may have moved the table and read elsewhere.
+  if (landing_recno_ != recno)
+    window_.GoToRecord(recno);
+  else if (listed)
+    window_.PlaceRecord(recno, landing_.data());
+  else
+    window_.LandOn(recno, landing_.data());
+  landing_recno_ = 0;
+  Resync();
+  FireAfterScroll();
 }
 
 void TQxSmartDBF::WithActiveRecord(const uint8_t* record, const std::function<void()>& body) {
@@ -191,6 +226,8 @@ void TQxSmartDBF::WithActiveRecord(const uint8_t* record, int32_t recno, const s
 void TQxSmartDBF::SetRecNoHook(int recno) {
   // Numbers outside the table are refused: there is no record to probe.
   if (!ReadProbe(recno) || !ProbeAccepted()) return;
+  // The window is centred on the record (in record order): a program that
+  // sets a record number often walks from there.
   FireBeforeScroll();
   window_.GoToRecord(recno);
   Resync();

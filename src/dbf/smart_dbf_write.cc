@@ -98,6 +98,8 @@ void TQxSmartDBF::RaiseWriteError() {
 }
 
 void TQxSmartDBF::WriteRecord(int32_t recno, const uint8_t* record, bool end_marker) {
+  // A landing image read before this write is older than the file.
+  landing_recno_ = 0;
   if (!io_.Write(recno, record, end_marker)) RaiseWriteError();
 }
 
@@ -115,6 +117,7 @@ void TQxSmartDBF::ReadRecordImage(int32_t recno, uint8_t* record) {
 }
 
 void TQxSmartDBF::WriteDeletionFlag(int32_t recno, uint8_t flag) {
+  landing_recno_ = 0;
   if (!io_.WriteDeletionFlag(recno, flag)) RaiseWriteError();
 }
 

@@ -65,7 +65,7 @@ int32_t TQxNTXIndex::SeekKey(const std::string& key, bool partial, int32_t recno
     const int32_t entry_recno = static_cast<int32_t>(SlotRecNo(slot));
     if (b == 0 && recno > 0 && entry_recno < recno) continue;
     if (b != 0 && !soft) return 0;
-    if (table_.RecordVisible(entry_recno)) {
+    if (landing_ ? table_.ProbeLanding(entry_recno) : table_.RecordVisible(entry_recno)) {
       TakePosition(slot);
       return entry_recno;
     }
@@ -73,17 +73,27 @@ int32_t TQxNTXIndex::SeekKey(const std::string& key, bool partial, int32_t recno
   return 0;
 }
 
-bool TQxNTXIndex::SeekAndGo(const std::string& key, bool soft) {
-  const int32_t recno = SeekKey(key, false, 0, soft);
-  if (recno == 0) return false;
-  MoveTable(recno);
-  return true;
-}
+bool TQxNTXIndex::SeekAndGo(const std::string& key, bool soft) { return SeekAndGoPartial(key, soft, false); }
 
 bool TQxNTXIndex::SeekAndGoPartial(const std::string& key, bool soft, bool partial) {
-  const int32_t recno = SeekKey(key, partial, 0, soft);
+  // The seek reads the record it lands on (to test it) and the table then
+  // shows that image: one record read, no size probe.
+  const bool browsing = TableBrowsing();
+  landing_ = browsing;
+  int32_t recno = 0;
+  try {
+    recno = SeekKey(key, partial, 0, soft);
+  } catch (...) {
+    landing_ = false;
+    throw;
+  }
+  landing_ = false;
   if (recno == 0) return false;
-  MoveTable(recno);
+  if (browsing) {
+    // The window starts again here, as from PositionOn.
+    window_walked_ = 0;
+    table_.LandOnProbed(recno, this);
+  }
   return true;
 }
 

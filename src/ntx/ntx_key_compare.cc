@@ -19,6 +19,19 @@ int CStringCompare(const std::string& a, const uint8_t* b, int length) {
   return 0;
 }
 
+// CStringCompare with every byte of `b` read through `map`.
+int MappedCStringCompare(const std::string& a, const uint8_t* b, int length, const uint8_t* map) {
+  const int n = std::min<int>(length, static_cast<int>(a.size()));
+  for (int i = 0; i < n; ++i) {
+    const uint8_t x = static_cast<uint8_t>(a[static_cast<size_t>(i)]);
+    const uint8_t y = map[b[i]];
+    if (x != y) return x < y ? -1 : 1;
+    if (x == 0) return 0;
+  }
+  if (n < length && map[b[n]] != 0) return -1;
+  return 0;
+}
+
 int WeightCompare(const std::string& a, const uint8_t* b, int length, const WeightTable& w) {
   for (int i = 0; i < length; ++i) {
     const uint8_t x = i < static_cast<int>(a.size()) ? static_cast<uint8_t>(a[static_cast<size_t>(i)]) : 0;
@@ -36,17 +49,39 @@ void NtxKeyCompare::Configure(int key_size, bool descend, const WeightTable* wei
   weights_ = weights;
   translator_ = std::move(translator);
   custom_ = std::move(custom);
+  BuildByteMaps();
+}
+
+void NtxKeyCompare::BuildByteMaps() {
+  byte_maps_ = false;
+  if (!translator_) return;
+  std::string every(256, '\0');
+  for (int i = 0; i < 256; ++i) every[static_cast<size_t>(i)] = static_cast<char>(i);
+  const std::string caller = translator_(every, false), stored = translator_(every, true);
+  if (caller.size() != every.size() || stored.size() != every.size()) return;
+  for (int i = 0; i < 256; ++i) {
+    to_caller_[i] = static_cast<uint8_t>(caller[static_cast<size_t>(i)]);
+    to_stored_[i] = static_cast<uint8_t>(stored[static_cast<size_t>(i)]);
+  }
+  byte_maps_ = true;
+}
+
+std::string NtxKeyCompare::Translated(std::string text, bool to_oem) const {
+  if (!translator_) return text;
+  if (!byte_maps_) return translator_(text, to_oem);
+  const uint8_t* map = to_oem ? to_stored_ : to_caller_;
+  for (char& c : text) c = static_cast<char>(map[static_cast<uint8_t>(c)]);
+  return text;
 }
 
 NtxKeyCompare::Prepared NtxKeyCompare::Prepare(const std::string& key) const {
   Prepared p{key, {}};
-  if (weights_ != nullptr) p.oem = translator_ ? translator_(key, true) : key;
+  if (weights_ != nullptr) p.oem = Translated(key, true);
   return p;
 }
 
 std::string NtxKeyCompare::ToCaller(const uint8_t* stored) const {
-  std::string text(reinterpret_cast<const char*>(stored), static_cast<size_t>(key_size_));
-  return translator_ ? translator_(text, false) : text;
+  return Translated(std::string(reinterpret_cast<const char*>(stored), static_cast<size_t>(key_size_)), false);
 }
 
 int NtxKeyCompare::Ascending(const Prepared& searched, const uint8_t* stored, int length) const {
@@ -58,6 +93,7 @@ int NtxKeyCompare::Ascending(const Prepared& searched, const uint8_t* stored, in
     return custom_(key.c_str(), item.c_str(), static_cast<uint32_t>(length));
   }
   if (weights_ != nullptr) return WeightCompare(searched.oem, stored, length, *weights_);
+  if (byte_maps_) return MappedCStringCompare(searched.ansi, stored, length, to_caller_);
   if (translator_) {
     const std::string item = ToCaller(stored);
     return CStringCompare(searched.ansi, reinterpret_cast<const uint8_t*>(item.data()), length);

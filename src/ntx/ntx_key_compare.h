@@ -2,9 +2,10 @@
 //
 // The searched key is a text in the callers' (ANSI) code page. Stored keys
 // are in the OEM code page when the index translates keys and the table
-// converts code pages; they are then brought to ANSI before a byte
-// comparison, or the searched key to OEM once for a collated comparison
-// (weights are indexed by OEM bytes). Byte comparison stops at the first
+// converts code pages; a byte comparison then reads each stored byte through
+// a 256-byte table of its ANSI form (built once from the translator, which
+// converts byte by byte), in place, and a collated comparison takes the
+// searched key in OEM, translated once (weights are indexed by OEM bytes). Byte comparison stops at the first
 // zero byte, as a C string comparison does: the zero-padded search keys of
 // the bound searches rely on it. A descending index reverses every answer
 // except those of Ascending.
@@ -20,7 +21,8 @@ namespace qxntx {
 
 class NtxKeyCompare {
  public:
-  // Converts a whole text between code pages (to OEM when the flag is set).
+  // Converts a whole text between code pages (to OEM when the flag is set),
+  // byte by byte: each byte's result depends on that byte alone.
   using Translator = std::function<std::string(const std::string& text, bool to_oem)>;
   // A caller's comparison: searched key, stored key, length; answers <0, 0, >0.
   using Custom = std::function<int(const char* searched, const char* stored, uint32_t length)>;
@@ -48,8 +50,16 @@ class NtxKeyCompare {
   int key_size_ = 0;
   bool descend_ = false;
   const WeightTable* weights_ = nullptr;
+  // The translator as byte tables, read once (byte_maps_ stays false when
+  // it does not keep the length; its every call then goes through it).
+  void BuildByteMaps();
+  std::string Translated(std::string text, bool to_oem) const;
+
   Translator translator_;
   Custom custom_;
+  bool byte_maps_ = false;
+  uint8_t to_caller_[256] = {};  // stored (OEM) byte -> callers' byte
+  uint8_t to_stored_[256] = {};  // callers' byte -> stored byte
 };
 
 }  // namespace qxntx
