@@ -126,6 +126,7 @@ void TQxSmartDBF::InternalPost() {
     return;
   }
   PostEdit();
+  ReleaseReplacedLobs();
 }
 
 void TQxSmartDBF::PostEdit() {
@@ -142,6 +143,7 @@ void TQxSmartDBF::PostEdit() {
   uint8_t* stored = images.data();
   uint8_t* merged = stored + size;
   ReadRecordImage(recno, stored);
+  KeepReplacedLobsOf(stored);
   if (!LockKeys()) throw EQxDBFError("TDBFDataSet.InternalPost: Can not Delete/add key to index file (FLock is false).");
   KeysScope keys(*this, true);
   std::memcpy(merged, stored, size);
