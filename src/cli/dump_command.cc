@@ -84,7 +84,7 @@ int DumpCommand(const std::vector<std::string>& args) {
     for (int i = 0; i < table.FieldCount(); ++i) {
       if (i > 0 || options.deleted) line += ",";
       qxdbf::TField& field = table.Fields(i);
-      line += CsvCell(table.IsLobField(field) ? MemoCellText(table, field, options, hex, memo_damaged)
+      line += CsvCell(HandlesMemo(table, field) ? MemoCellText(table, field, options, hex, memo_damaged)
                                               : CellText(field, options));
     }
     std::fwrite(line.data(), 1, line.size(), stdout);

@@ -39,6 +39,10 @@ std::vector<uint8_t> FileBytes(const std::string& path) {
 
 }  // namespace
 
+bool HandlesMemo(qxdbf::TQxSmartDBF& table, qxdbf::TField& field) {
+  return table.IsLobField(field) && !table.LobFileName().empty();
+}
+
 std::string MemoCellText(qxdbf::TQxSmartDBF& table, qxdbf::TField& field, const CliOptions& options,
                          bool hex, bool& damaged) {
   if (field.IsNull()) return {};

@@ -16,6 +16,11 @@
 
 namespace qxdbf_cli {
 
+// Whether `field` is a memo whose content the commands show and take: a
+// memo field of a table whose version has a memo file. The memo pointers
+// of a table without one stay the stored bytes (field_text.h).
+bool HandlesMemo(qxdbf::TQxSmartDBF& table, qxdbf::TField& field);
+
 // The cell of memo field `field` of the current record. `damaged` is set
 // (and the reason printed on standard error) when the memo is unreadable.
 std::string MemoCellText(qxdbf::TQxSmartDBF& table, qxdbf::TField& field, const CliOptions& options,

@@ -53,7 +53,7 @@ void AssignValues(TQxDBFNTX& table, const std::vector<std::string>& pairs, const
     if (eq == std::string::npos || eq == 0)
       throw EQxDBFBadArgument("'" + pair + "' is not FIELD=VALUE");
     qxdbf::TField& field = table.FieldByName(TableFieldName(pair.substr(0, eq), options));
-    if (table.IsLobField(field))
+    if (HandlesMemo(table, field))
       AssignMemo(table, field, pair.substr(eq + 1), options);
     else
       AssignText(field, pair.substr(eq + 1), options);
