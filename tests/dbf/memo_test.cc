@@ -316,7 +316,7 @@ TEST(MemoMissing, TheTableReadsAndSavesFailNamingTheFile) {
 }
 
 TEST(MemoConcurrency, TwoProgramsNeverTakeTheSameBlocks) {
-  constexpr int kCount = 150;
+  constexpr int kCount = 2000;
   for (const xBaseVersion version : {xBaseIII, xBaseIV, xFoxPro}) {
     SCOPED_TRACE(VersionName(version));
     TempDir dir;
