@@ -12,6 +12,9 @@
 namespace qxdbf_cli {
 
 void PrintMemoInfo(const std::string& table_path, uint8_t version_byte, qxdbf::xBaseVersion lob_version) {
+  // A Visual FoxPro table whose memo flag is clear may still have its .fpt.
+  const bool vfp_without_flag = lob_version == qxdbf::xUnknown && (version_byte == 0x30 || version_byte == 0x31);
+  if (vfp_without_flag) lob_version = qxdbf::xVisualFoxPro;
   std::string name = qxdbf::MemoFileName(table_path, version_byte, lob_version);
   if (name.empty()) return;
   qxdbf::TProxyStream proxy;
@@ -25,6 +28,7 @@ void PrintMemoInfo(const std::string& table_path, uint8_t version_byte, qxdbf::x
     if (proxy.IsOpen()) name = other;
   }
   const qxdbf::MemoFormat format = qxdbf::MemoFormatOf(lob_version);
+  if (!proxy.IsOpen() && vfp_without_flag) return;
   if (!proxy.IsOpen()) {
     std::printf("Memo file:      %s (missing: %s)\n", name.c_str(), proxy.LastErrorText().c_str());
     return;

@@ -6,7 +6,8 @@
 //   OFFSET SIZE DESCRIPTION
 //        0    4 next free block, little-endian (other programs append there)
 //       16    1 0x03
-//   Block k starts at k * 512. A text memo is its bytes then 0x1A; a memo of
+//   Block k starts at k * 512. A text memo is its bytes then 0x1A 0x1A
+//   (readers stop at the first); a memo of
 //   an extended (E) field is a 32-bit little-endian length then the bytes.
 //
 // dBase IV (.dbt, 0x8B and 0x8C):
@@ -15,7 +16,8 @@
 //        4    4 kept as read (zero at creation)
 //       20    2 block size in bytes, little-endian
 //   A memo occupies consecutive blocks: FF FF 08 00, a 32-bit length that
-//   counts these 8 bytes, the content. A free run starts with the block of
+//   counts these 8 bytes, the content (then 0x1F when the last block has
+//   room, see kDBase4EndMark). A free run starts with the block of
 //   the next run and its own length in blocks; the list ends at a block at or
 //   past the end of the file, where the file grows.
 //
@@ -45,6 +47,9 @@ constexpr uint8_t kDBase3EndMark = 0x1A;
 constexpr int32_t kDBase4BlockSizeOffset = 20;
 constexpr int32_t kFoxBlockSizeOffset = 4;
 constexpr int32_t kMemoBlockHeaderSize = 8;  // dBase IV and FoxPro block header
+// Written after a dBase IV memo when its last block has room (slack the
+// length does not count), for readers that look for it.
+constexpr uint8_t kDBase4EndMark = 0x1F;
 constexpr uint32_t kFoxTextBlock = 1;
 constexpr uint32_t kFoxBinaryBlock = 0;
 // The largest memo the engine reads or writes: well past any real memo, and

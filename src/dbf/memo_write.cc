@@ -40,7 +40,9 @@ std::vector<uint8_t> MemoFile::Framed(const std::vector<uint8_t>& content, const
         out.assign(head, head + 4);
       }
       out.insert(out.end(), content.begin(), content.end());
-      if (!kind.extended) out.push_back(kDBase3EndMark);
+      // Two end marks, as dBase III itself writes them: some readers look
+      // for the pair and would run on into the next memo after one.
+      if (!kind.extended) out.insert(out.end(), 2, kDBase3EndMark);
       return out;
     case MemoFormat::kDBase4:
       std::copy(kDBase4Marker, kDBase4Marker + 4, head);
@@ -53,6 +55,11 @@ std::vector<uint8_t> MemoFile::Framed(const std::vector<uint8_t>& content, const
   }
   out.assign(head, head + kMemoBlockHeaderSize);
   out.insert(out.end(), content.begin(), content.end());
+  // Some readers take the length for the content's alone and cut what they
+  // read at 0x1F: the mark goes into the slack of the last block, never
+  // into a block of its own, so the run stays the length's.
+  if (format_ == MemoFormat::kDBase4 && out.size() % static_cast<size_t>(block_size_) != 0)
+    out.push_back(kDBase4EndMark);
   return out;
 }
 
@@ -65,7 +72,8 @@ uint32_t MemoFile::Place(uint32_t bytes, const MemoKind& kind) {
       return kind.byte_offset ? block * kDBase3BlockSize : block;
     }
     case MemoFormat::kDBase4:
-      return AllocateRun(BlocksFor(bytes, block_size_));
+      // The end mark (Framed) never needs a block of its own.
+      return AllocateRun(BlocksFor(bytes - 1, block_size_));
     default:
       return NextFreeBlock();
   }

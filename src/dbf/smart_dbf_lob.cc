@@ -71,7 +71,12 @@ void TQxSmartDBF::CreateLobHandler(uint8_t version_byte, bool has_memo) {
 
 void TQxSmartDBF::OpenLobHandler(uint8_t version_byte) {
   lob_error_.clear();
-  lob_file_name_ = MemoFileName(file_name_, version_byte, file_.LobVersion());
+  // Some writers leave the memo flag of a Visual FoxPro table clear while
+  // its memo fields point into the .fpt beside it: the file is used when
+  // it is there.
+  const bool vfp_without_flag = file_.LobVersion() == xUnknown && file_.DbfVersion() == xVisualFoxPro;
+  const xBaseVersion lob = vfp_without_flag ? xVisualFoxPro : file_.LobVersion();
+  lob_file_name_ = MemoFileName(file_name_, version_byte, lob);
   if (lob_file_name_.empty()) return;
   lob_proxy_.AccessMode().SetAccessMode(access_mode_.AccessMode());
   lob_proxy_.SetProxyStreamType(storage_type_);
@@ -89,10 +94,12 @@ void TQxSmartDBF::OpenLobHandler(uint8_t version_byte) {
   // read as missing, and saving one says why.
   if (!lob_proxy_.IsOpen()) {
     lob_error_ = lob_proxy_.LastErrorText();
+    if (vfp_without_flag) lob_file_name_.clear();
     return;
   }
+  if (vfp_without_flag) file_.SetLobVersion(xVisualFoxPro);
   try {
-    memo_.Attach(MemoFormatOf(file_.LobVersion()), lob_file_name_);
+    memo_.Attach(MemoFormatOf(lob), lob_file_name_);
     lob_block_size_ = memo_.BlockSize();
   } catch (const EQxDBFError& e) {
     lob_error_ = e.what();

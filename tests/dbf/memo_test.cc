@@ -120,9 +120,11 @@ TEST(MemoLayouts, DBase3MemoGoesPastTheEndAndKeepsTheHeaderRight) {
     EXPECT_EQ(table.FieldByName("TEXTO").AsString(), "         1");
   }
   const std::vector<uint8_t> file = ReadAll(memo);
-  ASSERT_EQ(file.size(), 1513u);
+  // The text, then the two end marks dBase III writes.
+  ASSERT_EQ(file.size(), 1514u);
   EXPECT_EQ(std::string(file.begin() + 512, file.begin() + 1512), std::string(1000, 'x'));
   EXPECT_EQ(file[1512], 0x1A);
+  EXPECT_EQ(file[1513], 0x1A);
   EXPECT_EQ(DecodeLE32(file.data()), 3u);  // the next free block follows the file
   EXPECT_EQ(std::string(file.begin() + 4, file.begin() + 12), " is Lob!");
 }
@@ -287,7 +289,7 @@ TEST(MemoDamage, BrokenFreeListsNeverLoopNorWriteFarAway) {
   OpenShared(table, path);
   AppendMemo(table, 1, "short");
   EXPECT_EQ(table.FieldByName("TEXTO").AsString(), "         1");
-  EXPECT_EQ(ReadAll(memo).size(), 512u + 8 + 5);
+  EXPECT_EQ(ReadAll(memo).size(), 512u + 8 + 5 + 1);  // with its 0x1F
 }
 
 TEST(MemoMissing, TheTableReadsAndSavesFailNamingTheFile) {
