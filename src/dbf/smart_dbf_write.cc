@@ -123,6 +123,8 @@ void TQxSmartDBF::InternalEdit() {
 void TQxSmartDBF::InternalPost() {
   if (State() == dsInsert) {
     InternalAddRecord(ActiveBuffer(), true);
+    // Runs a new record's memo replaced were never any record's: they stay taken.
+    replaced_lobs_.clear();
     return;
   }
   PostEdit();

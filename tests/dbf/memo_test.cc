@@ -340,3 +340,35 @@ TEST(MemoConcurrency, TwoProgramsNeverTakeTheSameBlocks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MemoStream, ReadsTheMemoAndSavesOnlyWhatChanged) {
+  TempDir dir;
+  const std::string path = CreateMemoTable(dir, "t.dbf", xFoxPro);
+  TQxSmartDBF table;
+  OpenShared(table, path);
+  AppendMemo(table, 1, "first");
+  const size_t size = ReadAll(dir.File("t.fpt")).size();
+  table.Edit();
+  {
+    auto stream = table.CreateBlobStream(table.FieldByName("TEXTO"), bmRead);
+    EXPECT_EQ(std::string(stream->Data().begin(), stream->Data().end()), "first");
+    EXPECT_FALSE(stream->Modified());
+  }
+  EXPECT_EQ(ReadAll(dir.File("t.fpt")).size(), size);  // an unchanged stream writes nothing
+  {
+    auto stream = table.CreateBlobStream(table.FieldByName("TEXTO"), bmWrite);
+    EXPECT_EQ(stream->Size(), 0);
+    stream->Write("second", 6);
+    stream->Save();
+    EXPECT_FALSE(stream->Modified());
+  }
+  table.Post();
+  EXPECT_EQ(MemoOf(table), "second");
+  // A field of no memo kind has no memo stream.
+  std::vector<uint8_t> content;
+  EXPECT_THROW(table.LobContent(table.FieldByName("ID"), content), EQxDBFError);
+}
+
+}  // namespace
