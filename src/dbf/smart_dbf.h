@@ -330,6 +330,23 @@ class TQxSmartDBF : public TDataSet {
   // `proxy` (nothing for a version without memo file).
   virtual void WriteLobHeader(uint8_t version_byte, TProxyStream& proxy, uint8_t* header);
 
+  // ---- memo pack (smart_dbf_lob_pack.cc); nothing in this system starts one ----
+  // Creates the memo file `name` with a fresh header (the block size of the
+  // memo file it is to replace); until PackLobHandlerClose every SaveLob
+  // writes there and frees no run. Raises when the memo file is not open or
+  // `name` cannot be created.
+  void PackLobHandlerOpen(const std::string& name);
+  // Ends the pack: the new file `new_name` takes the place of `old_name`
+  // (for a table in a file by a rename over it; for a table in a stream its
+  // bytes are loaded into the memo stream and the file deleted), then the
+  // memo file is opened again. Raises "TQxSmartDBF.PackLobHandlerClose: Can
+  // not rename file "<new>" to "<old>" !" (or "Can not delete file ...")
+  // followed by the system's error code and text.
+  void PackLobHandlerClose(const std::string& old_name, const std::string& new_name);
+  bool PackingLob() const { return pack_memo_.Attached(); }
+  TProxyStream& GetLobStream() { return lob_proxy_; }
+  TProxyStream& GetPackLobStream() { return pack_proxy_; }
+
   // ---- master-detail link (master_link.h) ----
   TDataSource* DataSource() const { return data_link_.DataSource(); }
   void SetDataSource(TDataSource* source) { data_link_.SetDataSource(source); }
@@ -488,6 +505,8 @@ class TQxSmartDBF : public TDataSet {
     uint32_t block;
   };
   std::vector<ReplacedLob> replaced_lobs_;  // dBase IV runs to free once posted
+  TProxyStream pack_proxy_;       // the new memo file of a pack
+  MemoFile pack_memo_{pack_proxy_};
   RecordIo io_;         // every record read and write: file_ through the transform
   ReadWindow window_;   // the cursor's records, read through io_
   TAccessMode access_mode_;

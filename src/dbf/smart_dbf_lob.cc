@@ -109,6 +109,8 @@ void TQxSmartDBF::OpenLobHandler(uint8_t version_byte) {
 
 void TQxSmartDBF::CloseLobHandler() {
   memo_.Detach();
+  pack_memo_.Detach();
+  if (pack_proxy_.IsOpen()) pack_proxy_.Close();
   replaced_lobs_.clear();
   if (lob_proxy_.IsOpen()) lob_proxy_.Close();
 }
@@ -183,13 +185,16 @@ void TQxSmartDBF::SaveLobContent(TField& field, const std::vector<uint8_t>& cont
     }
     const uint32_t old_block = old.value_or(0);
     LobLockScope lock(*this, lob_proxy_, lob_file_name_);
-    where = memo_.Write(stored, kind, in_place ? &old_block : nullptr);
+    if (pack_memo_.Attached())
+      where = pack_memo_.Write(stored, kind, nullptr);
+    else
+      where = memo_.Write(stored, kind, in_place ? &old_block : nullptr);
   }
   if (where == 0)
     field.Clear();
   else if (!old || *old != where)
     field.SetData(MemoPointerBytes(where, field.DataSize()).data());
-  if (memo_.Format() == MemoFormat::kDBase4 && old && *old != 0 && *old != where)
+  if (memo_.Format() == MemoFormat::kDBase4 && !pack_memo_.Attached() && old && *old != 0 && *old != where)
     replaced_lobs_.push_back({def, *old});
 }
 

@@ -372,3 +372,48 @@ TEST(MemoStream, ReadsTheMemoAndSavesOnlyWhatChanged) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MemoPack, ResavedMemosReplaceTheOldFileWhole) {
+  TempDir dir;
+  const std::string path = CreateMemoTable(dir, "t.dbf", xFoxPro);
+  const std::string memo = dir.File("t.fpt");
+  TQxSmartDBF table;
+  OpenShared(table, path);
+  for (int i = 1; i <= 4; ++i) AppendMemo(table, i, std::string(700 * i, static_cast<char>('a' + i)));
+  for (int i = 1; i <= 4; ++i) SetMemo(table, i, std::string(100 * i, static_cast<char>('k' + i)));
+  const size_t before = ReadAll(memo).size();
+  const std::string packed = dir.File("t.pack");
+  table.PackLobHandlerOpen(packed);
+  for (table.First(); !table.Eof(); table.Next()) {
+    std::vector<uint8_t> content;
+    table.LobContent(table.FieldByName("TEXTO"), content);
+    table.Edit();
+    table.SaveLobContent(table.FieldByName("TEXTO"), content, false);
+    table.Post();
+  }
+  table.PackLobHandlerClose(memo, packed);
+  EXPECT_FALSE(std::filesystem::exists(packed));
+  EXPECT_TRUE(table.LobFileOpen());
+  EXPECT_LT(ReadAll(memo).size(), before);
+  for (int i = 1; i <= 4; ++i) {
+    table.SetRecNo(i);
+    EXPECT_EQ(MemoOf(table), std::string(100 * i, static_cast<char>('k' + i)));
+  }
+  // A new file that cannot take the old one's place: the system's reason.
+  table.PackLobHandlerOpen(packed);
+  try {
+    table.PackLobHandlerClose(dir.File("none/t.fpt"), packed);
+    FAIL() << "renamed into a missing folder";
+  } catch (const EQxDBFIoError& e) {
+    const std::string text = e.what();
+    EXPECT_EQ(text.rfind("TQxSmartDBF.PackLobHandlerClose: Can not rename file \"" + packed + "\" to \"" +
+                             dir.File("none/t.fpt") + "\" !\r\n####> OS info\r\nError code: 2\r\nError message: ",
+                         0),
+              0u)
+        << text;
+  }
+}
+
+}  // namespace
