@@ -417,3 +417,32 @@ TEST(MemoPack, ResavedMemosReplaceTheOldFileWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MemoInPlace, ReusesTheBlockOnlyWhenTheNewMemoFits) {
+  for (const xBaseVersion version : {xBaseIII, xBaseIV, xFoxPro}) {
+    SCOPED_TRACE(VersionName(version));
+    TempDir dir;
+    TQxSmartDBF table;
+    OpenShared(table, CreateMemoTable(dir, "t.dbf", version));
+    AppendMemo(table, 1, "abcdef");
+    const std::string pointer = table.FieldByName("TEXTO").AsString();
+    table.Edit();
+    TMemoryStream shorter;
+    shorter.Write("xyz", 3);
+    table.SaveLobInPlace(shorter, table.FieldByName("TEXTO"));
+    table.Post();
+    EXPECT_EQ(table.FieldByName("TEXTO").AsString(), pointer);
+    EXPECT_EQ(MemoOf(table), "xyz");
+    table.Edit();
+    TMemoryStream longer;
+    longer.Write("much longer than before", 23);
+    table.SaveLobInPlace(longer, table.FieldByName("TEXTO"));
+    table.Post();
+    EXPECT_NE(table.FieldByName("TEXTO").AsString(), pointer);
+    EXPECT_EQ(MemoOf(table), "much longer than before");
+  }
+}
+
+}  // namespace
