@@ -223,6 +223,10 @@ bool TQxSmartDBF::IsCursorOpen() const { return const_cast<DbfFile&>(file_).Prox
 void TQxSmartDBF::CreateTable() {
   if (Active())
     throw EQxDBFError("TQxSmartDBF.CreateTable: Can not create table while dataset is open");
+  WriteNewTable();
+}
+
+void TQxSmartDBF::WriteNewTable() {
   TProxyStream& proxy = file_.Proxy();
   proxy.SetFileName(file_name_);
   proxy.AccessMode().SetAccessMode(access_mode_.AccessMode());

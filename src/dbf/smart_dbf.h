@@ -423,6 +423,8 @@ class TQxSmartDBF : public TDataSet {
   const CodecContext& Codec() const { return codec_; }
   void RefreshCodec();
   DbfFile& File() { return file_; }
+  // CreateTable's work, for a table that makes its storage while opening.
+  void WriteNewTable();
   ReadWindow& Window() { return window_; }
 
   // Lock state, cleared by every open.
