@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # Every fuzz target; each has fuzz/<target>.cc and fuzz/corpus/<target>/.
-targets=(table_fuzz expr_fuzz ntx_fuzz)
+targets=(table_fuzz expr_fuzz ntx_fuzz memo_fuzz)
 [ $# -gt 0 ] && targets=("$@")
 seconds=${FUZZ_SECONDS:-60}
 

@@ -1,4 +1,4 @@
-// qxdbf dump FILE [--deleted] [--oem] [--raw] [--filter EXPR [--nocase] [--no-partial]]
+// qxdbf dump FILE [--deleted] [--oem] [--raw] [--hex] [--filter EXPR [--nocase] [--no-partial]]
 // [--index FILE.ntx [--recno] [--seek KEY [--soft] [--partial]] [--range LO HI] [--raw-key]]:
 // the records as CSV.
 #include <cstdio>
@@ -10,6 +10,7 @@
 #include "cli/csv_cell.h"
 #include "cli/field_text.h"
 #include "cli/index_dump.h"
+#include "cli/memo_text.h"
 #include "dbf/dbf_ntx.h"
 
 namespace qxdbf_cli {
@@ -17,7 +18,7 @@ namespace qxdbf_cli {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: qxdbf dump FILE [--deleted] [--oem] [--raw] [--filter EXPR [--nocase] [--no-partial]]\n"
+    "usage: qxdbf dump FILE [--deleted] [--oem] [--raw] [--hex] [--filter EXPR [--nocase] [--no-partial]]\n"
     "                 [--index FILE.ntx [--recno] [--seek KEY [--soft] [--partial]] [--range LO HI]\n"
     "                 [--raw-key]]\n";
 
@@ -27,8 +28,13 @@ int DumpCommand(const std::vector<std::string>& args) {
   // The index options first; the rest are the options every command shares.
   IndexDumpOptions index_options;
   std::vector<std::string> rest;
-  for (size_t i = 0; i < args.size(); ++i)
-    if (!TakeIndexDumpOption(args, i, index_options)) rest.push_back(args[i]);
+  bool hex = false;  // binary memos as hexadecimal digits
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--hex")
+      hex = true;
+    else if (!TakeIndexDumpOption(args, i, index_options))
+      rest.push_back(args[i]);
+  }
   CliOptions options;
   if (!ParseOptions(rest, {"--deleted", "--oem", "--raw", "--filter", "--nocase", "--no-partial"},
                     options) || options.operands.size() != 1 || !IndexDumpOptionsValid(index_options)) {
@@ -71,19 +77,22 @@ int DumpCommand(const std::vector<std::string>& args) {
     line += CsvCell(ShownFieldName(table.Fields(i).FieldName(), options));
   }
   std::printf("%s\n", line.c_str());
+  bool memo_damaged = false;  // some memo could not be read: status 1
   for (; !table.Eof(); table.Next()) {
     line.clear();
     if (index_options.recno) line += std::to_string(table.RecNo()) + ",";
     if (options.deleted && table.Deleted()) line += '*';
     for (int i = 0; i < table.FieldCount(); ++i) {
       if (i > 0 || options.deleted) line += ",";
-      line += CsvCell(CellText(table.Fields(i), options));
+      qxdbf::TField& field = table.Fields(i);
+      line += CsvCell(HandlesMemo(table, field) ? MemoCellText(table, field, options, hex, memo_damaged)
+                                              : CellText(field, options));
     }
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
   }
   table.Close();
-  return 0;
+  return memo_damaged ? 1 : 0;
 }
 
 }  // namespace qxdbf_cli

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/cli_commands.h"
+#include "cli/memo_info.h"
 #include "dbf/dbf_file.h"
 #include "dbf/errors.h"
 #include "dbf/language_driver.h"
@@ -69,6 +70,7 @@ int InfoCommand(const std::vector<std::string>& args) {
     std::printf("Code page byte: 0x%02X (%s)\n", header.CodePage(), driver->name);
   else
     std::printf("Code page byte: 0x%02X\n", header.CodePage());
+  PrintMemoInfo(args[0], header.VersionByte(), file.LobVersion());
   std::printf("Fields:         %d\n", file.FieldDefs().Count());
   std::printf("#   Name         Type Extended type         Len  Dec  Offset  Dataset type\n");
   PrintFields(file.FieldDefs(), 0);

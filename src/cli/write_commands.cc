@@ -14,6 +14,7 @@
 #include "cli/cli_options.h"
 #include "cli/field_text.h"
 #include "cli/index_files.h"
+#include "cli/memo_text.h"
 #include "dbf/dbf_ntx.h"
 #include "dbf/errors.h"
 
@@ -51,7 +52,11 @@ void AssignValues(TQxDBFNTX& table, const std::vector<std::string>& pairs, const
     const size_t eq = pair.find('=');
     if (eq == std::string::npos || eq == 0)
       throw EQxDBFBadArgument("'" + pair + "' is not FIELD=VALUE");
-    AssignText(table.FieldByName(TableFieldName(pair.substr(0, eq), options)), pair.substr(eq + 1), options);
+    qxdbf::TField& field = table.FieldByName(TableFieldName(pair.substr(0, eq), options));
+    if (HandlesMemo(table, field))
+      AssignMemo(table, field, pair.substr(eq + 1), options);
+    else
+      AssignText(field, pair.substr(eq + 1), options);
   }
 }
 

@@ -121,12 +121,14 @@ FieldLayout LayoutOf(const FIELD_REC& rec, const TFieldFlag& flags, xBaseVersion
     case 'D': return Fixed(8, ftDate, 8, 0);
     case 'L': return Fixed(1, ftBoolean, 1, 0);
     case 'M': {
-      int32_t w = vfp ? 4 : 10;
+      // Some writers give FoxPro and dBase tables the 4-byte binary pointer
+      // of Visual FoxPro; the descriptor's own length says which it is.
+      int32_t w = vfp || len == 4 ? 4 : 10;
       return Fixed(w, vfp && flags.BinaryColumn() ? ftBlob : ftMemo, static_cast<uint16_t>(w), 0);
     }
-    case 'B': return vfp ? Fixed(8, ftFloat, 34, 16) : Fixed(10, ftBlob, 10, 0);
-    case 'G': return vfp ? Fixed(4, ftParadoxOle, 4, 0) : Fixed(10, ftGraphic, 10, 0);
-    case 'P': return vfp ? Fixed(4, ftGraphic, 4, 0) : Fixed(10, ftGraphic, 10, 0);
+    case 'B': return vfp ? Fixed(8, ftFloat, 34, 16) : len == 4 ? Fixed(4, ftBlob, 4, 0) : Fixed(10, ftBlob, 10, 0);
+    case 'G': return vfp ? Fixed(4, ftParadoxOle, 4, 0) : len == 4 ? Fixed(4, ftGraphic, 4, 0) : Fixed(10, ftGraphic, 10, 0);
+    case 'P': return vfp || len == 4 ? Fixed(4, ftGraphic, 4, 0) : Fixed(10, ftGraphic, 10, 0);
     case 'T': return Fixed(8, ftDateTime, 8, 0);
     case 'Y': return Fixed(8, ftCurrency, 25, 4);
     case 'I': return Fixed(4, vfp && flags.AutoIncrement() ? ftAutoInc : ftInteger, 11, 0);

@@ -30,6 +30,7 @@ TQxSmartDBF::~TQxSmartDBF() {
     Close();
   } catch (...) {
     file_.Proxy().Close();
+    lob_proxy_.Close();
   }
   FreeOpenState();
 }
@@ -136,6 +137,7 @@ void TQxSmartDBF::InternalOpen() {
     throw EQxDBFIoError(OpenErrorMessage(file_name_, proxy.LastErrorText()));
 
   file_.ReadHeader();
+  OpenLobHandler(file_.Header().VersionByte());
   record_size_ = file_.RecordLength();
   held_count_ = HoldsFileAlone() ? file_.RecordCount() : -1;
   header_pending_ = false;
@@ -195,6 +197,7 @@ void TQxSmartDBF::FreeOpenState() {
 
 void TQxSmartDBF::InternalClose() {
   FreeOpenState();
+  CloseLobHandler();
   TProxyStream& proxy = file_.Proxy();
   struct Forget {
     TQxSmartDBF& table;
@@ -224,6 +227,10 @@ bool TQxSmartDBF::IsCursorOpen() const { return const_cast<DbfFile&>(file_).Prox
 void TQxSmartDBF::CreateTable() {
   if (Active())
     throw EQxDBFError("TQxSmartDBF.CreateTable: Can not create table while dataset is open");
+  WriteNewTable();
+}
+
+void TQxSmartDBF::WriteNewTable() {
   TProxyStream& proxy = file_.Proxy();
   proxy.SetFileName(file_name_);
   proxy.AccessMode().SetAccessMode(access_mode_.AccessMode());
@@ -232,6 +239,7 @@ void TQxSmartDBF::CreateTable() {
   const CreatedTable created =
       CreateTableFile(proxy, file_.FieldDefs(), file_.DbfVersion(), file_.FoxTableFlag(), file_.OEM());
   if (created.has_memo) file_.SetLobVersion(created.lob_version);
+  CreateLobHandler(created.version_byte, created.has_memo);
 }
 
 // ---- record buffers ---------------------------------------------------------

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,11 +33,13 @@
 #include "dbf/lock_protocol.h"
 #include "dbf/master_link.h"
 #include "dbf/mem_mgr.h"
+#include "dbf/memo_file.h"
 #include "dbf/proxy_stream.h"
 #include "dbf/read_window.h"
 #include "dbf/record_filter.h"
 #include "dbf/record_io.h"
 #include "dbf/record_transform.h"
+#include "dbf/dbt_stream.h"
 #include "dbf/variant.h"
 
 namespace qxdbf {
@@ -75,7 +78,9 @@ class TQxSmartDBF : public TDataSet {
   void SetDbfVersion(xBaseVersion version) { file_.SetDbfVersion(version); }
   xBaseVersion LobVersion() const { return file_.LobVersion(); }
   int32_t LobBlockSize() const { return lob_block_size_; }
-  void SetLobBlockSize(int32_t size) { lob_block_size_ = size; }
+  // Rounded toward zero to a multiple of 128; an open replaces it by the
+  // memo file's own block size.
+  void SetLobBlockSize(int32_t size);
   TTableFlag& FoxTableFlag() { return file_.FoxTableFlag(); }
   TQxDBFFieldDefs& DBFFieldDefs() { return file_.FieldDefs(); }
   bool OEM() const { return file_.OEM(); }
@@ -303,6 +308,61 @@ class TQxSmartDBF : public TDataSet {
   // Switches the active index's range off.
   virtual void CancelRange() {}
 
+  // ---- memo fields (smart_dbf_lob.cc) ----
+  // The memo file the open table uses ("" when its version has none),
+  // whether it is open, and why not when it is missing or unreadable.
+  const std::string& LobFileName() const { return lob_file_name_; }
+  bool LobFileOpen() const { return memo_.Attached(); }
+  const std::string& LobFileError() const { return lob_error_; }
+  MemoFile& LobFile() { return memo_; }
+  // Whether `field` keeps its content in the memo file.
+  bool IsLobField(const TField& field) const;
+  // The memo of `field` in the current record (text converted from OEM when
+  // OEM is set); false when it has none or the memo file is not open.
+  // Raises EQxDBFCorruptFile for a damaged memo, "TQxSmartDBF: Lob stream
+  // create error!" for a field of no memo kind.
+  bool LobContent(TField& field, std::vector<uint8_t>& content);
+  // A stream over the memo: empty for bmWrite (and marked modified, so
+  // that releasing it stores what was written), else filled with it.
+  std::unique_ptr<TQxDBTStream> CreateBlobStream(TField& field, TBlobStreamMode mode);
+  // Writes the content to newly taken blocks of the memo file under the
+  // memo lock, then points the field of the record being edited at them (an
+  // empty content makes the field NULL). The record itself is written by
+  // the Post. Raises, before any change, "TQxSmartDBF.SaveLob: the memo file
+  // "<name>" is not open..." when the memo file is missing, "TQxSmartDBF:
+  // Lob stream save error!" for a field of no memo kind, and "TQxSmartDBF.
+  // SaveLob: Can not lock memo file ..." when the lock is refused.
+  void SaveLob(TMemoryStream& stream, TField& field);
+  // SaveLob into the blocks the field points at, when the old content there
+  // is at least as long; elsewhere otherwise.
+  void SaveLobInPlace(TMemoryStream& stream, TField& field);
+  void SaveLobContent(TField& field, const std::vector<uint8_t>& content, bool in_place);
+
+  // The memo file's life with the table's.
+  virtual void CreateLobHandler(uint8_t version_byte, bool has_memo);
+  virtual void OpenLobHandler(uint8_t version_byte);
+  virtual void CloseLobHandler();
+  // Writes the 512-byte header of a new memo file for `version_byte` into
+  // `proxy` (nothing for a version without memo file).
+  virtual void WriteLobHeader(uint8_t version_byte, TProxyStream& proxy, uint8_t* header);
+
+  // ---- memo pack (smart_dbf_lob_pack.cc); nothing in this system starts one ----
+  // Creates the memo file `name` with a fresh header (the block size of the
+  // memo file it is to replace); until PackLobHandlerClose every SaveLob
+  // writes there and frees no run. Raises when the memo file is not open or
+  // `name` cannot be created.
+  void PackLobHandlerOpen(const std::string& name);
+  // Ends the pack: the new file `new_name` takes the place of `old_name`
+  // (for a table in a file by a rename over it; for a table in a stream its
+  // bytes are loaded into the memo stream and the file deleted), then the
+  // memo file is opened again. Raises "TQxSmartDBF.PackLobHandlerClose: Can
+  // not rename file "<new>" to "<old>" !" (or "Can not delete file ...")
+  // followed by the system's error code and text.
+  void PackLobHandlerClose(const std::string& old_name, const std::string& new_name);
+  bool PackingLob() const { return pack_memo_.Attached(); }
+  TProxyStream& GetLobStream() { return lob_proxy_; }
+  TProxyStream& GetPackLobStream() { return pack_proxy_; }
+
   // ---- master-detail link (master_link.h) ----
   TDataSource* DataSource() const { return data_link_.DataSource(); }
   void SetDataSource(TDataSource* source) { data_link_.SetDataSource(source); }
@@ -330,6 +390,7 @@ class TQxSmartDBF : public TDataSet {
   // Writes the insert or edit; record locks as described at MarkDeleted.
   void InternalPost() override;
   void InternalDelete() override;
+  void InternalCancel() override { replaced_lobs_.clear(); }
   // Appends `buffer` as the new last record (always at the end).
   void InternalAddRecord(uint8_t* buffer, bool append);
   void GetBookmarkData(const uint8_t* buffer, uint8_t* data) const override;
@@ -378,6 +439,8 @@ class TQxSmartDBF : public TDataSet {
   const CodecContext& Codec() const { return codec_; }
   void RefreshCodec();
   DbfFile& File() { return file_; }
+  // CreateTable's work, for a table that makes its storage while opening.
+  void WriteNewTable();
   ReadWindow& Window() { return window_; }
 
   // Lock state, cleared by every open.
@@ -442,6 +505,12 @@ class TQxSmartDBF : public TDataSet {
   bool RecordMatches(const std::vector<TField*>& fields, const std::vector<TVariant>& values,
                      TLocateOptions options, int32_t recno);
   void PostEdit();
+  std::optional<uint32_t> LobPointer(const TField& field) const;
+  // Forgets the replaced runs whose field in `stored` (the record as the
+  // file holds it under the post's lock) no longer points at them.
+  void KeepReplacedLobsOf(const uint8_t* stored);
+  // Gives the runs the posted record replaced back to the free list.
+  void ReleaseReplacedLobs() noexcept;
   [[noreturn]] void RaiseWriteError();
 
   // One mutex per lock operation, held for the whole operation.
@@ -449,6 +518,17 @@ class TQxSmartDBF : public TDataSet {
   std::mutex lock_header_mutex_, unlock_header_mutex_, lock_lob_mutex_, unlock_lob_mutex_;
 
   DbfFile file_;
+  TProxyStream lob_proxy_;        // the memo file
+  MemoFile memo_{lob_proxy_};
+  std::string lob_file_name_;     // the memo file the open looked for
+  std::string lob_error_;         // why it is not open
+  struct ReplacedLob {
+    const TQxDBFFieldDef* def;
+    uint32_t block;
+  };
+  std::vector<ReplacedLob> replaced_lobs_;  // dBase IV runs to free once posted
+  TProxyStream pack_proxy_;       // the new memo file of a pack
+  MemoFile pack_memo_{pack_proxy_};
   RecordIo io_;         // every record read and write: file_ through the transform
   ReadWindow window_;   // the cursor's records, read through io_
   TAccessMode access_mode_;

@@ -130,9 +130,12 @@ void TQxSmartDBF::InternalEdit() {
 void TQxSmartDBF::InternalPost() {
   if (State() == dsInsert) {
     InternalAddRecord(ActiveBuffer(), true);
+    // Runs a new record's memo replaced were never any record's: they stay taken.
+    replaced_lobs_.clear();
     return;
   }
   PostEdit();
+  ReleaseReplacedLobs();
 }
 
 void TQxSmartDBF::PostEdit() {
@@ -149,6 +152,7 @@ void TQxSmartDBF::PostEdit() {
   uint8_t* stored = images.data();
   uint8_t* merged = stored + size;
   ReadRecordImage(recno, stored);
+  KeepReplacedLobsOf(stored);
   if (!LockKeys()) throw EQxDBFError("TDBFDataSet.InternalPost: Can not Delete/add key to index file (FLock is false).");
   KeysScope keys(*this, true);
   std::memcpy(merged, stored, size);
