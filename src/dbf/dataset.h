@@ -196,7 +196,6 @@ class TDataSet {
   uint8_t* ActiveBuffer() const { return has_record_ || state_ == dsInsert ? active_ : nullptr; }
   uint8_t* CalcBuffer() const { return calc_buffer_; }
   int32_t CalcFieldsSize() const { return calc_fields_size_; }
-  int32_t RecBufSize() const { return GetRecordSize() + 6 + calc_fields_size_; }
   // Runs `body` with the state switched to `state`, restoring it afterwards.
   void WithTempState(TDataSetState state, const std::function<void()>& body);
   // Runs the calculated-fields event for `buffer`.
@@ -227,6 +226,8 @@ class TDataSet {
   void AttachDataSource(TDataSource* source);
   void DetachDataSource(TDataSource* source);
   bool Modified() const { return modified_; }
+  // A whole record buffer: the image, its trailer and the calculated fields.
+  int32_t RecBufSize() const { return GetRecordSize() + 6 + calc_fields_size_; }
 
  protected:
   void FireBeforeScroll() { Fire(BeforeScroll); }

@@ -130,7 +130,7 @@ bool TQxSmartDBF::RecordMatches(const std::vector<TField*>& fields, const std::v
   if (io_.Read(recno, 1, record) != 1) return false;
   LocateMatcher matcher(fields, values, LocateSettings{options, trim_in_locate_, file_.OEM(), Codec()});
   bool matches = false;
-  WithActiveRecord(record, [&] { matches = matcher.Matches(record); });
+  WithActiveRecord(record, recno, [&] { matches = matcher.Matches(record); });
   return matches;
 }
 

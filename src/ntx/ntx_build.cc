@@ -107,7 +107,9 @@ void NtxBuild::BuildHeader() {
     CheckHeaderExpression(operation_, "FOR", h.for_expr);
   } else {
     // The key of an all-blank record fixes the key size for every record.
-    std::vector<uint8_t> blank(static_cast<size_t>(index_.table_.RecordSize()), ' ');
+    // A whole record buffer: RECNO() in the key reads the trailer (zero).
+    std::vector<uint8_t> blank(static_cast<size_t>(index_.table_.RecBufSize()), 0);
+    std::fill_n(blank.begin(), index_.table_.RecordSize(), static_cast<uint8_t>(' '));
     std::string key;
     index_.table_.WithActiveRecord(blank.data(), [&] {
       key = index_.EvaluteKey();
