@@ -6,6 +6,7 @@
 
 #include "cli/cli_commands.h"
 #include "cli/index_build.h"
+#include "cli/maintenance_commands.h"
 #include "expr/table_filter.h"
 
 namespace {
@@ -33,6 +34,7 @@ void Usage(FILE* out = stderr) {
                "       qxdbf index create TABLE FILE.ntx --key EXPR [--for EXPR] [--unique] [--descend]\n"
                "                          [--method insert|compact|quick|binary|redblack|avl|trie|merge|merge4|merge8]\n"
                "       qxdbf reindex TABLE FILE.ntx... [--method NAME]\n"
+               "       qxdbf check TABLE [--index FILE.ntx...] [--json]\n"
                "  info   header, record count and field descriptors of a table\n"
                "  dump   the records as CSV (deleted ones only with --deleted; with --filter\n"
                "         only those the expression accepts)\n"
@@ -49,6 +51,8 @@ void Usage(FILE* out = stderr) {
                "         from the table (by the fastest method unless --method names one); keys:\n"
                "         the entries in index order (record number, key in hex, key as text)\n"
                "  reindex  rebuild index files from the table, in place\n"
+               "  check  what is wrong with a table, its memo file and indexes, one finding a\n"
+               "         line (status 0 clean, 1 with findings, 2 when the table cannot be read)\n"
                "  locate the number of the first record whose FIELDS hold the VALUES (\";\"-separated;\n"
                "         status 1 when none, 2 when refused); lookup: its RESULTFIELDS as CSV\n"
                "  lock   hold one lock (or the file opened exclusively) for S seconds, then release it\n"
@@ -90,6 +94,7 @@ int main(int argc, char** argv) {
     if (command == "lookup") return qxdbf_cli::LookupCommand(args);
     if (command == "index") return qxdbf_cli::IndexCommand(args);
     if (command == "reindex") return qxdbf_cli::ReindexCommand(args);
+    if (command == "check") return qxdbf_cli::CheckCommand(args);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "qxdbf: %s\n", e.what());
     return 1;
