@@ -33,6 +33,8 @@ class MemoCheck {
   // What is wrong with the pointer `where` of a field of `kind`; empty when
   // nothing is. REQUIRES: Attached().
   std::string Problem(uint32_t where, const MemoKind& kind);
+  // The memo file itself, for reading the memos. REQUIRES: Attached().
+  MemoFile& Memo() { return memo_; }
 
  private:
   void ReadLimits();

@@ -8,6 +8,8 @@
 
 #include "dbf/access_mode.h"
 #include "dbf/errors.h"
+#include "dbf/file_swap.h"
+#include "dbf/platform_file.h"
 
 namespace qxdbf {
 
@@ -32,10 +34,10 @@ bool ReadByteAt(TProxyStream& proxy, int64_t offset, uint8_t& byte) {
 
 }  // namespace
 
-TableCheck::TableCheck(const std::string& path) : path_(path) {
+TableCheck::TableCheck(const std::string& path, uint32_t access_mode) : path_(path) {
   TProxyStream& proxy = file_.Proxy();
   proxy.SetFileName(path);
-  proxy.AccessMode().SetAccessMode(kReadShared);
+  proxy.AccessMode().SetAccessMode(access_mode);
   proxy.Open();
   if (!proxy.IsOpen()) throw EQxDBFIoError(OpenErrorMessage(path, proxy.LastErrorText()));
   file_.ReadHeader();
@@ -61,6 +63,15 @@ void TableCheck::MeasureLayout() {
   uint8_t last = 0;
   l.end_marker = tail > 0 && ReadByteAt(proxy, l.file_size - 1, last) && last == kEndOfFileMarker;
   l.partial_bytes = tail - (l.end_marker ? 1 : 0);
+}
+
+CodecContext TableCheck::Codec() {
+  CodecContext ctx;
+  ctx.dbf_version = file_.DbfVersion();
+  ctx.lob_version = file_.LobVersion();
+  ctx.null_flags_offset = file_.FieldDefs().NullFlagsOffset();
+  ctx.null_flags_width = file_.FieldDefs().NullFlagsWidth();
+  return ctx;
 }
 
 int64_t TableCheck::Run(const Sink& sink) {
@@ -94,6 +105,10 @@ void TableCheck::CheckFile(const Sink& sink) {
   }
   if (!l.end_marker && l.header_length <= l.file_size)
     report("the 0x1A end-of-file marker is missing after record " + std::to_string(l.records));
+  const std::string journal = FileSwap::JournalName(path_);
+  if (FileExists(journal))
+    report("an interrupted repair, pack or zap left \"" + journal + "\": its memo or index files may be new already; "
+           "the next qxdbf repair finishes it");
   if (!descriptor_fault_.empty()) {
     report(descriptor_fault_);
     return;

@@ -23,7 +23,9 @@
 #include <functional>
 #include <string>
 
+#include "dbf/access_mode.h"
 #include "dbf/dbf_file.h"
+#include "dbf/field_codec.h"
 
 namespace qxdbf {
 
@@ -52,13 +54,19 @@ class TableCheck {
   // Opens `path` for reading, shared with everybody, and reads its header
   // and descriptors. Raises EQxDBFIoError when the file does not open and
   // EQxDBFError (the open's message) when it is no table at all.
-  explicit TableCheck(const std::string& path);
+  // `access_mode` (access_mode.h) opens it otherwise: exclusively, for a
+  // change. Raises EQxDBFIoError also when another program holds it.
+  explicit TableCheck(const std::string& path, uint32_t access_mode = kReadShared);
 
   const TableLayout& Layout() const { return layout_; }
   DbfFile& File() { return file_; }
   // Whether the descriptors describe the records (else only the file's
   // findings are known).
   bool RecordsReadable() const { return descriptor_fault_.empty(); }
+
+  // How the field codec reads this table's records.
+  CodecContext Codec();
+  const std::string& Path() const { return path_; }
 
   // Every finding, file first, then record by record; answers how many.
   int64_t Run(const Sink& sink);

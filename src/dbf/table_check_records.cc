@@ -87,11 +87,7 @@ void TableCheck::CheckRecords(const Sink& sink) {
   MemoCheck memo;
   std::string problem;
   if (HasMemoFields(file_) && !memo.Open(path_, file_, problem)) sink(TableFinding{0, "", problem});
-  RecordChecker checker{file_, sink, memo, {}, {}};
-  checker.ctx.dbf_version = file_.DbfVersion();
-  checker.ctx.lob_version = file_.LobVersion();
-  checker.ctx.null_flags_offset = file_.FieldDefs().NullFlagsOffset();
-  checker.ctx.null_flags_width = file_.FieldDefs().NullFlagsWidth();
+  RecordChecker checker{file_, sink, memo, Codec(), {}};
   const int32_t length = layout_.record_length;
   const int32_t per_chunk = static_cast<int32_t>(std::max<int64_t>(1, kChunkBytes / length));
   std::vector<uint8_t> chunk(static_cast<size_t>(per_chunk) * static_cast<size_t>(length));
