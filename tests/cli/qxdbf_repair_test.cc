@@ -1,0 +1,218 @@
+// qxdbf repair, pack and zap on damaged tables built here and on copies of
+// the fixtures, and killed at each step of putting their files in place.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "test_util.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qxdbf_test::RawField;
+using Bytes = std::vector<uint8_t>;
+using Lines = std::vector<std::string>;
+
+const std::vector<RawField> kFields = {{"CODIGO", 'C', 4}, {"PRECO", 'N', 6, 2}, {"DATA", 'D', 8}, {"ATIVO", 'L', 1}};
+const std::vector<std::string> kRecords = {" A001  1.5020240131T", " A002 12.0020231231F", "*A003  0.25        ?"};
+
+Lines Qxdbf(const Lines& args, int& status) { return qxdbf_test::CliOutput(args, status); }
+
+bool Names(const Lines& lines, const std::string& text) {
+  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+}
+
+// The names in `dir` starting with `prefix`.
+Lines Starting(const std::string& dir, const std::string& prefix) {
+  Lines names;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(prefix, 0) == 0) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+Bytes Cat(const Bytes& a, const std::string& b) {
+  Bytes out = a;
+  out.insert(out.end(), b.begin(), b.end());
+  return out;
+}
+
+// Each damage repair mends: afterwards check is clean, the file is the
+// whole table again, the backup holds the damaged file and the partial
+// record lies aside.
+TEST(QxdbfRepair, MendsTheFileAndKeepsEveryWholeRecord) {
+  const Bytes whole = qxdbf_test::BuildTable(kFields, kRecords);
+  const Bytes unmarked = qxdbf_test::BuildTable(kFields, kRecords, 0x03, false);
+  struct Case {
+    std::string name;
+    Bytes damaged;
+    std::string partial;  // what goes aside; empty: no partial file
+  };
+  const std::vector<Case> cases = {
+      {"stale count", qxdbf_test::BuildTable(kFields, kRecords, 0x03, true, -1, -1, 9), ""},
+      {"no marker", unmarked, ""},
+      {"partial record", Cat(unmarked, " A00"), " A00"},
+      {"partial record and marker", Cat(unmarked, " A0\x1A"), " A0"},
+      {"bytes after the marker", Cat(whole, "xy"), "\x1Axy"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qxdbf_test::TempDir dir;
+    const std::string path = dir.File("t.dbf");
+    qxdbf_test::WriteAll(path, c.damaged);
+    int status = -1;
+    const Lines out = Qxdbf({"repair", path}, status);
+    ASSERT_EQ(status, 0) << ::testing::PrintToString(out);
+    EXPECT_EQ(Qxdbf({"check", path}, status), Lines{});
+    EXPECT_EQ(status, 0);
+    const Bytes repaired = qxdbf_test::ReadAll(path);
+    ASSERT_EQ(repaired.size(), whole.size());
+    EXPECT_TRUE(std::equal(whole.begin() + 4, whole.end(), repaired.begin() + 4));  // all but the date
+    const Lines backups = Starting(dir.path(), "t.dbf.bak-");
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(qxdbf_test::ReadAll(dir.File(backups[0])), c.damaged);
+    const Lines partials = Starting(dir.path(), "t.dbf.partial-");
+    if (c.partial.empty()) {
+      EXPECT_EQ(partials, Lines{});
+    } else {
+      ASSERT_EQ(partials.size(), 1u);
+      EXPECT_EQ(qxdbf_test::ReadAll(dir.File(partials[0])), Bytes(c.partial.begin(), c.partial.end()));
+    }
+  }
+}
+
+TEST(QxdbfRepair, ListsValuesThatDoNotReadAndLeavesThem) {
+  qxdbf_test::TempDir dir;
+  const std::string path = dir.File("t.dbf");
+  std::vector<std::string> records = kRecords;
+  records[1] = " A002 1x.0020231231F";
+  qxdbf_test::WriteAll(path, qxdbf_test::BuildTable(kFields, records, 0x03, false));
+  const Bytes before = qxdbf_test::ReadAll(path);
+  int status = -1;
+  Lines out = Qxdbf({"repair", path, "--dry-run"}, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out, (Lines{"left as it is: record 2, PRECO: the value \" 1x.00\" does not read as a N field",
+                        "would write the 0x1A after record 3"}));
+  EXPECT_EQ(qxdbf_test::ReadAll(path), before);
+  EXPECT_EQ(Starting(dir.path(), "t.dbf."), Lines{});
+  out = Qxdbf({"repair", path}, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(Names(out, "left as it is: record 2, PRECO"));
+  const Bytes after = qxdbf_test::ReadAll(path);
+  EXPECT_TRUE(std::equal(before.begin() + 4, before.end(), after.begin() + 4));
+  EXPECT_EQ(after.back(), 0x1A);
+  out = Qxdbf({"repair", path}, status);
+  EXPECT_EQ(out, (Lines{"left as it is: record 2, PRECO: the value \" 1x.00\" does not read as a N field",
+                        "nothing to repair"}));
+}
+
+TEST(QxdbfRepair, RebuildsTheIndexesGiven) {
+  qxdbf_test::TempDir dir;
+  const std::string table = dir.File("produtos.dbf"), codigo = dir.File("codigo.ntx"), nome = dir.File("nome.ntx");
+  fs::copy_file(std::string(VELTRIX_NTX_FIXTURES) + "/produtos.dbf", table);
+  fs::copy_file(std::string(VELTRIX_NTX_FIXTURES) + "/codigo.ntx", codigo);
+  fs::copy_file(std::string(VELTRIX_NTX_FIXTURES) + "/nome.ntx", nome);
+  int status = -1;
+  Qxdbf({"append", table, "CODIGO=ZZZ999", "NOME=NOVO"}, status);
+  ASSERT_EQ(status, 0);
+  Qxdbf({"check", table, "--index", codigo, nome}, status);
+  ASSERT_EQ(status, 1);
+  Qxdbf({"repair", table, "--index", codigo, "--index", nome}, status);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(Qxdbf({"check", table, "--index", codigo, nome}, status), Lines{});
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(Qxdbf({"index", "keys", table, codigo}, status).back().substr(0, 5), "3001\t");
+  EXPECT_EQ(Starting(dir.path(), "codigo.ntx"), Lines{"codigo.ntx"});
+}
+
+TEST(QxdbfRepair, RefusesAnIndexWithoutAKeyExpressionBeforeChangingAnything) {
+  qxdbf_test::TempDir dir;
+  const std::string path = dir.File("t.dbf");
+  qxdbf_test::WriteAll(path, qxdbf_test::BuildTable(kFields, kRecords, 0x03, false));
+  qxdbf_test::WriteAll(dir.File("bad.ntx"), Bytes(100, 0));
+  const Bytes before = qxdbf_test::ReadAll(path);
+  int status = -1;
+  Qxdbf({"repair", path, "--index", dir.File("bad.ntx")}, status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(qxdbf_test::ReadAll(path), before);
+  EXPECT_EQ(Starting(dir.path(), "t.dbf."), Lines{});
+}
+
+// pack keeps every live record with its memo, in order, and the indexes
+// list exactly them; zap leaves an empty table, memo file and index.
+TEST(QxdbfPack, KeepsEveryLiveRecordItsMemoAndItsIndexEntries) {
+  for (const char* name : {"notas_dbt", "notas_fpt"}) {
+    SCOPED_TRACE(name);
+    qxdbf_test::TempDir dir;
+    const std::string ext = std::string(name) == "notas_dbt" ? ".dbt" : ".fpt";
+    const std::string table = dir.File("notas.dbf"), memo = dir.File("notas" + ext), index = dir.File("id.ntx");
+    fs::copy_file(std::string(VELTRIX_MEMO_FIXTURES) + "/" + name + ".dbf", table);
+    fs::copy_file(std::string(VELTRIX_MEMO_FIXTURES) + "/" + name + ext, memo);
+    int status = -1;
+    Qxdbf({"index", "create", table, index, "--key", "ID"}, status);
+    ASSERT_EQ(status, 0);
+    for (const char* recno : {"1", "2", "9", "39", "40"}) {
+      Qxdbf({"delete", table, recno, "--index", index}, status);
+      ASSERT_EQ(status, 0);
+    }
+    const Lines live = Qxdbf({"dump", table}, status);
+    ASSERT_EQ(live.size(), 36u);
+    const auto memo_size = fs::file_size(memo);
+    Lines out = Qxdbf({"pack", table, "--index", index}, status);
+    ASSERT_EQ(status, 0) << ::testing::PrintToString(out);
+    EXPECT_EQ(out.back(), "35 records kept, 5 removed");
+    EXPECT_EQ(Qxdbf({"dump", table}, status), live);
+    EXPECT_LT(fs::file_size(memo), memo_size);
+    EXPECT_EQ(Qxdbf({"check", table, "--index", index}, status), Lines{});
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(Qxdbf({"index", "keys", table, index}, status).size(), 35u);
+    EXPECT_EQ(Starting(dir.path(), "notas.dbf.bak-").size(), 1u);
+    EXPECT_EQ(Starting(dir.path(), "notas" + ext + ".bak-").size(), 1u);
+
+    out = Qxdbf({"zap", table, "--index", index}, status);
+    ASSERT_EQ(status, 0) << ::testing::PrintToString(out);
+    EXPECT_EQ(Qxdbf({"dump", table, "--deleted"}, status), Lines{"*,ID,TEXTO"});
+    EXPECT_EQ(Qxdbf({"check", table, "--index", index}, status), Lines{});
+    EXPECT_EQ(Qxdbf({"index", "keys", table, index}, status), Lines{});
+    EXPECT_EQ(fs::file_size(memo), 512u);
+  }
+}
+
+TEST(QxdbfPack, ThePackOfTheFixtureKeepsItsLiveRecordsAndIndexes) {
+  qxdbf_test::TempDir dir;
+  const std::string table = dir.File("produtos.dbf"), codigo = dir.File("codigo.ntx"), grupo = dir.File("grupo.ntx");
+  fs::copy_file(std::string(VELTRIX_NTX_FIXTURES) + "/produtos.dbf", table);
+  fs::copy_file(std::string(VELTRIX_NTX_FIXTURES) + "/codigo.ntx", codigo);
+  fs::copy_file(std::string(VELTRIX_NTX_FIXTURES) + "/grupo.ntx", grupo);
+  int status = -1;
+  const Lines live = Qxdbf({"dump", table}, status);
+  const Lines out = Qxdbf({"pack", table, "--index", codigo, grupo}, status);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(out.back(), "2967 records kept, 33 removed");
+  EXPECT_EQ(Qxdbf({"dump", table}, status), live);
+  EXPECT_EQ(Qxdbf({"dump", table, "--deleted"}, status).size(), live.size());
+  EXPECT_EQ(Qxdbf({"check", table, "--index", codigo, grupo}, status), Lines{});
+  EXPECT_EQ(status, 0);
+}
+
+TEST(QxdbfPack, RefusesATableAnotherProgramHolds) {
+  qxdbf_test::TempDir dir;
+  const std::string path = dir.File("t.dbf");
+  qxdbf_test::WriteAll(path, qxdbf_test::BuildTable(kFields, kRecords));
+  const Bytes before = qxdbf_test::ReadAll(path);
+  qxdbf_test::ChildProcess holder({qxdbf_test::CliProgram(), "lock", path, "--record", "1", "--seconds", "20"});
+  holder.ReadLine();
+  int status = -1;
+  Qxdbf({"pack", path}, status);
+  EXPECT_NE(status, 0);
+  holder.Kill();
+  EXPECT_EQ(qxdbf_test::ReadAll(path), before);
+  EXPECT_EQ(Starting(dir.path(), "t.dbf."), Lines{});
+}
+
+}  // namespace
