@@ -10,6 +10,7 @@
 #include "dbf/dbf_ntx.h"
 #include "dbf/errors.h"
 #include "dbf/platform_file.h"
+#include "ntx/ntx_build.h"
 #include "ntx/ntx_indexes.h"
 
 namespace qxdbf_cli {
@@ -96,6 +97,10 @@ std::vector<std::string> ChangedFiles(const std::string& table, const std::vecto
 void FinishInterruptedChange(const std::string& table, const std::vector<std::string>& indexes) {
   for (const std::string& line : qxdbf::FileSwap::FinishInterrupted(table, ChangedFiles(table, indexes)))
     std::fprintf(stderr, "%s\n", line.c_str());
+  // What a build of an index aside left when it was killed.
+  for (const std::string& index : indexes)
+    for (const std::string& name : qxntx::RemoveStaleBuildFiles(index + ".new", ""))
+      std::fprintf(stderr, "removed \"%s\", left by a build that did not finish\n", name.c_str());
 }
 
 }  // namespace qxdbf_cli

@@ -6,7 +6,9 @@
 //               file holds, a record cut short at the end, the 0x1A after
 //               the last record, the header length against the end of the
 //               descriptors and their 0x0D terminator, the record length
-//               against the fields' widths, the date of last update
+//               against the fields' widths, the date of last update, the
+//               journal of a repair, pack or zap that was killed
+//               (file_swap.h)
 //   each record its deletion flag (a blank or "*"), every value that the
 //               field codec cannot read, every memo pointer that lies past
 //               the memo file, inside its header or in its free list, or

@@ -216,3 +216,120 @@ TEST(QxdbfPack, RefusesATableAnotherProgramHolds) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// Runs qxdbf killed at the step `kill_at` (dbf/kill_point.h); answers its
+// exit status, -1 when it was killed.
+int QxdbfKilledAt(const std::string& kill_at, const Lines& args) {
+  std::string command = "exec env VELTRIX_KILL_AT=" + kill_at + " " + Quoted(qxdbf_test::CliProgram());
+  for (const std::string& a : args) command += " " + Quoted(a);
+  command += " 2>/dev/null";
+  qxdbf_test::ChildProcess child({"/bin/sh", "-c", command});
+  return child.Wait();
+}
+
+// The table, memo and index files of a pack, as bytes.
+struct PackFiles {
+  Bytes table, memo, index;
+  bool operator==(const PackFiles&) const = default;
+};
+
+struct PackDir {
+  qxdbf_test::TempDir dir;
+  std::string table = dir.File("notas.dbf"), memo = dir.File("notas.dbt"), index = dir.File("id.ntx");
+
+  PackDir() {
+    fs::copy_file(std::string(VELTRIX_MEMO_FIXTURES) + "/notas_dbt.dbf", table);
+    fs::copy_file(std::string(VELTRIX_MEMO_FIXTURES) + "/notas_dbt.dbt", memo);
+    int status = -1;
+    Qxdbf({"index", "create", table, index, "--key", "ID"}, status);
+    for (const char* recno : {"2", "5", "17", "40"}) Qxdbf({"delete", table, recno, "--index", index}, status);
+  }
+  PackFiles Files() const {
+    return {qxdbf_test::ReadAll(table), qxdbf_test::ReadAll(memo), qxdbf_test::ReadAll(index)};
+  }
+  Lines Pack() const {
+    int status = -1;
+    Lines out = Qxdbf({"pack", table, "--index", index}, status);
+    EXPECT_EQ(status, 0) << ::testing::PrintToString(out);
+    return out;
+  }
+};
+
+}  // namespace
+
+// Killed at each step, a pack leaves each of the table, its memo file and
+// its index whole, as before or as after; check names an interrupted
+// change, and the next pack finishes it to the same files a pack that ran
+// through gives.
+TEST(QxdbfPack, AKillAtAnyStepLeavesEachFileAsBeforeOrAfter) {
+  PackDir reference;
+  const PackFiles before = reference.Files();
+  reference.Pack();
+  const PackFiles after = reference.Files();
+  ASSERT_NE(before.table, after.table);
+  ASSERT_NE(before.memo, after.memo);
+
+  struct Step {
+    std::string kill_at;
+    bool decided;  // the journal is in place
+  };
+  for (const Step& step : {Step{"ntx.build.finished", false}, Step{"swap.decided", true},
+                           Step{"swap.renamed", true}, Step{"swap.renamed@2", true}, Step{"swap.renamed@3", true}}) {
+    SCOPED_TRACE(step.kill_at);
+    PackDir run;
+    ASSERT_EQ(run.Files(), before);
+    ASSERT_EQ(QxdbfKilledAt(step.kill_at, {"pack", run.table, "--index", run.index}), -1);
+    const PackFiles left = run.Files();
+    EXPECT_TRUE(left.table == before.table || left.table == after.table);
+    EXPECT_TRUE(left.memo == before.memo || left.memo == after.memo);
+    EXPECT_TRUE(left.index == before.index || left.index == after.index);
+    if (!step.decided) {
+      EXPECT_EQ(left, before);
+    }
+
+    int status = -1;
+    const Lines found = Qxdbf({"check", run.table}, status);
+    EXPECT_EQ(Names(found, "an interrupted repair, pack or zap left"), step.decided) << ::testing::PrintToString(found);
+
+    run.Pack();
+    EXPECT_EQ(run.Files(), after);
+    EXPECT_EQ(Qxdbf({"check", run.table, "--index", run.index}, status), Lines{});
+    EXPECT_EQ(Starting(run.dir.path(), "notas.dbf.swap"), Lines{});
+    EXPECT_EQ(Starting(run.dir.path(), "notas.dbf."), Starting(run.dir.path(), "notas.dbf.bak-"));
+    EXPECT_EQ(Starting(run.dir.path(), "notas.dbt."), Starting(run.dir.path(), "notas.dbt.bak-"));
+    EXPECT_EQ(Starting(run.dir.path(), "id.ntx."), Lines{});
+  }
+}
+
+// The same for repair, whose table is the only file it changes: killed
+// before or after the rename, the table is whole, and the next repair
+// leaves it repaired.
+TEST(QxdbfRepair, AKillAtAnyStepLeavesTheTableAsBeforeOrAfter) {
+  const Bytes damaged = Cat(qxdbf_test::BuildTable(kFields, kRecords, 0x03, false), " A0");
+  const Bytes whole = qxdbf_test::BuildTable(kFields, kRecords);
+  for (const char* kill_at : {"swap.decided", "swap.renamed", "swap.renamed@2"}) {
+    SCOPED_TRACE(kill_at);
+    qxdbf_test::TempDir dir;
+    const std::string path = dir.File("t.dbf");
+    qxdbf_test::WriteAll(path, damaged);
+    ASSERT_EQ(QxdbfKilledAt(kill_at, {"repair", path}), -1);
+    const Bytes left = qxdbf_test::ReadAll(path);
+    EXPECT_TRUE(left == damaged || (left.size() == whole.size() && std::equal(whole.begin() + 4, whole.end(), left.begin() + 4)));
+    int status = -1;
+    Qxdbf({"repair", path}, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(Qxdbf({"check", path}, status), Lines{});
+    const Bytes repaired = qxdbf_test::ReadAll(path);
+    ASSERT_EQ(repaired.size(), whole.size());
+    EXPECT_TRUE(std::equal(whole.begin() + 4, whole.end(), repaired.begin() + 4));
+    EXPECT_EQ(Starting(dir.path(), "t.dbf.partial-").size(), 1u);
+  }
+}
