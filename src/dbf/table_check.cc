@@ -39,6 +39,9 @@ TableCheck::TableCheck(const std::string& path, uint32_t access_mode) : path_(pa
   proxy.SetFileName(path);
   proxy.AccessMode().SetAccessMode(access_mode);
   proxy.Open();
+  if (!proxy.IsOpen() && IsExclusiveShare(access_mode) && FileExists(path))
+    throw EQxDBFIoError("can not open \"" + path + "\" exclusively (" + proxy.LastErrorText() +
+                        "): another program has it open; nothing changed");
   if (!proxy.IsOpen()) throw EQxDBFIoError(OpenErrorMessage(path, proxy.LastErrorText()));
   file_.ReadHeader();
   try {

@@ -21,6 +21,12 @@ const std::vector<std::string> kRecords = {" A001  1.5020240131T", " A002 12.002
 
 Lines Qxdbf(const Lines& args, int& status) { return qxdbf_test::CliOutput(args, status); }
 
+std::string Quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
 bool Names(const Lines& lines, const std::string& text) {
   return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
 }
@@ -207,9 +213,13 @@ TEST(QxdbfPack, RefusesATableAnotherProgramHolds) {
   const Bytes before = qxdbf_test::ReadAll(path);
   qxdbf_test::ChildProcess holder({qxdbf_test::CliProgram(), "lock", path, "--record", "1", "--seconds", "20"});
   holder.ReadLine();
-  int status = -1;
-  Qxdbf({"pack", path}, status);
-  EXPECT_NE(status, 0);
+  const std::string err = dir.File("err.txt");
+  const std::string command = Quoted(qxdbf_test::CliProgram()) + " pack " + Quoted(path) + " 2>" + Quoted(err);
+  EXPECT_EQ(qxdbf_test::RunProgram({"/bin/sh", "-c", command}), 1);
+  const Bytes message = qxdbf_test::ReadAll(err);
+  EXPECT_NE(std::string(message.begin(), message.end()).find("another program has it open; nothing changed"),
+            std::string::npos);
+  fs::remove(err);
   holder.Kill();
   EXPECT_EQ(qxdbf_test::ReadAll(path), before);
   EXPECT_EQ(Starting(dir.path(), "t.dbf."), Lines{});
@@ -218,12 +228,6 @@ TEST(QxdbfPack, RefusesATableAnotherProgramHolds) {
 }  // namespace
 
 namespace {
-
-std::string Quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
 
 // Runs qxdbf killed at the step `kill_at` (dbf/kill_point.h); answers its
 // exit status, -1 when it was killed.
@@ -332,4 +336,30 @@ TEST(QxdbfRepair, AKillAtAnyStepLeavesTheTableAsBeforeOrAfter) {
     EXPECT_TRUE(std::equal(whole.begin() + 4, whole.end(), repaired.begin() + 4));
     EXPECT_EQ(Starting(dir.path(), "t.dbf.partial-").size(), 1u);
   }
+}
+
+// A live record whose memo does not read stops the pack before anything
+// changes: its memo would otherwise be lost.
+TEST(QxdbfPack, AMemoThatDoesNotReadStopsThePack) {
+  qxdbf_test::TempDir dir;
+  const std::string table = dir.File("notas.dbf"), memo = dir.File("notas.dbt");
+  fs::copy_file(std::string(VELTRIX_MEMO_FIXTURES) + "/notas_dbt.dbf", table);
+  fs::copy_file(std::string(VELTRIX_MEMO_FIXTURES) + "/notas_dbt.dbt", memo);
+  Bytes bytes = qxdbf_test::ReadAll(table);
+  const std::string far = "    999999";
+  const size_t texto = 98 + 2 * 16 + 6;  // record 3's TEXTO: header 98 bytes, records of 16, ID N(5) first
+  ASSERT_EQ(bytes[texto - 6], ' ');
+  std::copy(far.begin(), far.end(), bytes.begin() + static_cast<std::ptrdiff_t>(texto));
+  qxdbf_test::WriteAll(table, bytes);
+  const Bytes memo_before = qxdbf_test::ReadAll(memo);
+  const std::string err = dir.File("err.txt");
+  const std::string command = Quoted(qxdbf_test::CliProgram()) + " pack " + Quoted(table) + " 2>" + Quoted(err);
+  EXPECT_EQ(qxdbf_test::RunProgram({"/bin/sh", "-c", command}), 1);
+  const Bytes message = qxdbf_test::ReadAll(err);
+  EXPECT_NE(std::string(message.begin(), message.end()).find("record 3, field TEXTO: memo pointer 999999 lies past"),
+            std::string::npos);
+  EXPECT_EQ(qxdbf_test::ReadAll(table), bytes);
+  EXPECT_EQ(qxdbf_test::ReadAll(memo), memo_before);
+  EXPECT_EQ(Starting(dir.path(), "notas.dbf.new"), Lines{});
+  EXPECT_EQ(Starting(dir.path(), "notas.dbt.new"), Lines{});
 }
