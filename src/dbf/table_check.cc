@@ -66,6 +66,11 @@ void TableCheck::MeasureLayout() {
   uint8_t last = 0;
   l.end_marker = tail > 0 && ReadByteAt(proxy, l.file_size - 1, last) && last == kEndOfFileMarker;
   l.partial_bytes = tail - (l.end_marker ? 1 : 0);
+  // An empty table may end with its header, which counts in a 0x1A after
+  // the terminator (table_creator.h).
+  const int32_t terminator = TerminatorOffset();
+  if (l.records == 0 && tail == 0 && l.header_length == l.file_size && terminator > 0)
+    l.end_marker = ReadByteAt(proxy, terminator + 1, last) && last == kEndOfFileMarker;
 }
 
 CodecContext TableCheck::Codec() {
@@ -120,21 +125,26 @@ void TableCheck::CheckFile(const Sink& sink) {
   CheckDate(sink);
 }
 
+int32_t TableCheck::TerminatorOffset() {
+  const TQxDBFFieldDefs& defs = file_.FieldDefs();
+  if (!descriptor_fault_.empty() || defs.Count() == 0) return -1;
+  // A nested table's descriptors follow its field; their end is the
+  // engine's business alone.
+  for (int i = 0; i < defs.Count(); ++i)
+    if (defs[i].field_type() == 'E') return -1;
+  return defs[defs.Count() - 1].OffsetHD() + DescriptorSize(file_.DbfVersion());
+}
+
 void TableCheck::CheckDescriptorEnd(const Sink& sink) {
   const TQxDBFFieldDefs& defs = file_.FieldDefs();
-  if (defs.Count() == 0) return;
+  const int32_t terminator = TerminatorOffset();
+  if (terminator < 0) return;
   int32_t record_end = 1;
-  for (int i = 0; i < defs.Count(); ++i) {
-    // A nested table's descriptors follow its field; their end is the
-    // engine's business alone.
-    if (defs[i].field_type() == 'E') return;
-    record_end = std::max(record_end, defs[i].Offset() + defs[i].Width());
-  }
+  for (int i = 0; i < defs.Count(); ++i) record_end = std::max(record_end, defs[i].Offset() + defs[i].Width());
   auto report = [&](const std::string& text) { sink(TableFinding{0, "", text}); };
   if (record_end != layout_.record_length)
     report("the record length is " + std::to_string(layout_.record_length) + ", the deletion flag and the fields take " +
            std::to_string(record_end));
-  const int32_t terminator = defs[defs.Count() - 1].OffsetHD() + DescriptorSize(file_.DbfVersion());
   uint8_t byte = 0;
   if (ReadByteAt(file_.Proxy(), terminator, byte) && byte != kDescriptorTerminator)
     report("the field descriptors end with " + Hex(byte) + " at offset " + std::to_string(terminator) +
@@ -142,11 +152,13 @@ void TableCheck::CheckDescriptorEnd(const Sink& sink) {
   const int32_t expected =
       terminator + 1 + (file_.DbfVersion() == xVisualFoxPro ? kVisualFoxProBacklinkSize : 0);
   // dBase III and the Clipper-compatible writers put a zero byte after the
-  // terminator and count it in the header length.
+  // terminator and count it in the header length; this engine, like some
+  // others, a 0x1A (the end marker of the empty table).
   uint8_t after = 0xFF;
-  const bool zero_after = layout_.header_length == expected + 1 &&
-                          ReadByteAt(file_.Proxy(), terminator + 1, after) && after == 0;
-  if (layout_.header_length != expected && !zero_after)
+  const bool byte_after = layout_.header_length == expected + 1 &&
+                          ReadByteAt(file_.Proxy(), terminator + 1, after) &&
+                          (after == 0 || after == kEndOfFileMarker);
+  if (layout_.header_length != expected && !byte_after)
     report("the header length is " + std::to_string(layout_.header_length) + ", the descriptors end at " +
            std::to_string(expected));
 }

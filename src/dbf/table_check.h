@@ -76,6 +76,8 @@ class TableCheck {
  private:
   void MeasureLayout();
   void CheckFile(const Sink& sink);
+  // Where the descriptors' terminator lies; -1 when not known.
+  int32_t TerminatorOffset();
   void CheckDescriptorEnd(const Sink& sink);
   void CheckDate(const Sink& sink);
   void CheckRecords(const Sink& sink);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dbf/smart_dbf.h"
 #include "test_util.h"
 
 namespace {
@@ -44,6 +45,36 @@ TEST(QxdbfCheck, AWholeTableIsClean) {
   int status = -1;
   EXPECT_EQ(Check({path}, status), std::vector<std::string>{});
   EXPECT_EQ(status, 0);
+}
+
+// Tables this engine creates and fills, in each format it writes, are
+// clean: check holds them to what their writers do.
+TEST(QxdbfCheck, TablesOfEveryFormatTheEngineWritesAreClean) {
+  for (const qxdbf::xBaseVersion version :
+       {qxdbf::xBaseIII, qxdbf::xBaseIV, qxdbf::xBaseVII, qxdbf::xFoxPro, qxdbf::xVisualFoxPro}) {
+    SCOPED_TRACE(qxdbf::VersionName(version));
+    qxdbf_test::TempDir dir;
+    const std::string path = dir.File("t.dbf");
+    {
+      qxdbf::TQxSmartDBF table;
+      table.SetDBFFileName(path);
+      table.SetDbfVersion(version);
+      table.DBFFieldDefs().Add("CODIGO", 'C', 6);
+      table.DBFFieldDefs().Add("PRECO", 'N', 8, 2);
+      table.DBFFieldDefs().Add("DATA", 'D', 8);
+      table.DBFFieldDefs().Add("ATIVO", 'L', 1);
+      table.DBFFieldDefs().Add("TEXTO", 'M', version == qxdbf::xVisualFoxPro ? 4 : 10);
+      table.CreateTable();
+    }
+    int status = -1;
+    EXPECT_EQ(Check({path}, status), std::vector<std::string>{});
+    qxdbf_test::CliOutput({"append", path, "CODIGO=A1", "PRECO=1.50", "DATA=2024-01-31", "ATIVO=T", "TEXTO=memo"}, status);
+    ASSERT_EQ(status, 0);
+    qxdbf_test::CliOutput({"append", path, "CODIGO=A2"}, status);
+    qxdbf_test::CliOutput({"delete", path, "1"}, status);
+    EXPECT_EQ(Check({path}, status), std::vector<std::string>{});
+    EXPECT_EQ(status, 0);
+  }
 }
 
 // Each damage, made on a whole table, and the line that names it.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dbf/smart_dbf.h"
 #include "test_util.h"
 
 namespace {
@@ -362,4 +363,54 @@ TEST(QxdbfPack, AMemoThatDoesNotReadStopsThePack) {
   EXPECT_EQ(qxdbf_test::ReadAll(memo), memo_before);
   EXPECT_EQ(Starting(dir.path(), "notas.dbf.new"), Lines{});
   EXPECT_EQ(Starting(dir.path(), "notas.dbt.new"), Lines{});
+}
+
+// A dBase IV memo file keeps freed runs in a list: check names a pointer
+// into it, and pack leaves the list behind with the memos in order.
+TEST(QxdbfPack, ADBase4MemoFileIsCompactedAndItsFreeListChecked) {
+  qxdbf_test::TempDir dir;
+  const std::string table = dir.File("t.dbf"), memo = dir.File("t.dbt");
+  {
+    qxdbf::TQxSmartDBF create;
+    create.SetDBFFileName(table);
+    create.SetDbfVersion(qxdbf::xBaseIV);
+    create.DBFFieldDefs().Add("ID", 'N', 6);
+    create.DBFFieldDefs().Add("TEXTO", 'M', 10);
+    create.CreateTable();
+  }
+  int status = -1;
+  for (int id = 1; id <= 6; ++id) {
+    Qxdbf({"append", table, "ID=" + std::to_string(id), "TEXTO=" + std::string(300 * id, 'a' + id)}, status);
+    ASSERT_EQ(status, 0);
+  }
+  // The longer memos take new runs; the old ones go to the free list.
+  Qxdbf({"set", table, "1", "TEXTO=" + std::string(2000, 'z')}, status);
+  Qxdbf({"set", table, "2", "TEXTO=" + std::string(1500, 'y')}, status);
+  Qxdbf({"delete", table, "4"}, status);
+  EXPECT_EQ(Qxdbf({"check", table}, status), Lines{});
+  EXPECT_EQ(status, 0);
+  const Lines live = Qxdbf({"dump", table}, status);
+  ASSERT_EQ(live.size(), 6u);
+
+  // Record 3's pointer moved onto the first block, which record 1 gave up.
+  Bytes bytes = qxdbf_test::ReadAll(table);
+  qxdbf::DbfFile file;
+  qxdbf_test::OpenDbfFile(file, table);
+  file.ReadFieldDescriptors();
+  const size_t texto = static_cast<size_t>(file.HeaderLength() + 2 * file.RecordLength() + file.FieldDefs()[1].Offset());
+  file.Proxy().Close();
+  const Bytes good = bytes;
+  const std::string first = "         1";
+  std::copy(first.begin(), first.end(), bytes.begin() + static_cast<std::ptrdiff_t>(texto));
+  qxdbf_test::WriteAll(table, bytes);
+  EXPECT_TRUE(Names(Qxdbf({"check", table}, status), "record 3, TEXTO: memo pointer 1 points into the memo file's free list"));
+  qxdbf_test::WriteAll(table, good);
+
+  const auto size = fs::file_size(memo);
+  const Lines out = Qxdbf({"pack", table}, status);
+  ASSERT_EQ(status, 0) << ::testing::PrintToString(out);
+  EXPECT_EQ(Qxdbf({"dump", table}, status), live);
+  EXPECT_LT(fs::file_size(memo), size);
+  EXPECT_EQ(Qxdbf({"check", table}, status), Lines{});
+  EXPECT_EQ(status, 0);
 }
