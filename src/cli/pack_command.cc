@@ -6,6 +6,7 @@
 // and all of it goes in place in one step a kill cannot split (FileSwap).
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,8 @@ int Remove(const std::vector<std::string>& in, const char* command, bool all) {
     std::fprintf(stderr, "usage: qxdbf %s TABLE [--index FILE.ntx...]\n", command);
     return 2;
   }
-  FinishInterruptedChange(args.table, args.indexes);
-  qxdbf::TableCheck check(args.table, qxdbf::kReadWriteExclusive);
+  const std::unique_ptr<qxdbf::TableCheck> held = OpenForChange(args.table, args.indexes);
+  qxdbf::TableCheck& check = *held;
   if (!check.RecordsReadable())
     throw qxdbf::EQxDBFCorruptFile("the field descriptors of \"" + args.table +
                                    "\" do not describe its records (see qxdbf check); nothing changed");

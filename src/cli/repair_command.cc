@@ -7,6 +7,7 @@
 // would be done, changing nothing.
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,8 +44,9 @@ void WritePartial(qxdbf::TableCheck& check, const std::string& name) {
 int RepairCommand(const std::vector<std::string>& in) {
   MaintenanceArgs args;
   if (!ParseMaintenanceArgs(in, {"--dry-run"}, args)) return Usage();
-  if (!args.dry_run) FinishInterruptedChange(args.table, args.indexes);
-  qxdbf::TableCheck check(args.table, args.dry_run ? qxdbf::kReadShared : qxdbf::kReadWriteExclusive);
+  const std::unique_ptr<qxdbf::TableCheck> held =
+      args.dry_run ? std::make_unique<qxdbf::TableCheck>(args.table) : OpenForChange(args.table, args.indexes);
+  qxdbf::TableCheck& check = *held;
   if (!check.RecordsReadable())
     throw qxdbf::EQxDBFCorruptFile("the field descriptors of \"" + args.table +
                                    "\" do not describe its records (see qxdbf check); nothing changed");

@@ -94,13 +94,19 @@ std::vector<std::string> ChangedFiles(const std::string& table, const std::vecto
   return files;
 }
 
-void FinishInterruptedChange(const std::string& table, const std::vector<std::string>& indexes) {
-  for (const std::string& line : qxdbf::FileSwap::FinishInterrupted(table, ChangedFiles(table, indexes)))
-    std::fprintf(stderr, "%s\n", line.c_str());
+std::unique_ptr<qxdbf::TableCheck> OpenForChange(const std::string& table, const std::vector<std::string>& indexes) {
+  // Held first, so that no other run is changing the files looked at.
+  auto check = std::make_unique<qxdbf::TableCheck>(table, qxdbf::kReadWriteExclusive);
+  const std::vector<std::string> done = qxdbf::FileSwap::FinishInterrupted(table, ChangedFiles(table, indexes));
+  for (const std::string& line : done) std::fprintf(stderr, "%s\n", line.c_str());
   // What a build of an index aside left when it was killed.
   for (const std::string& index : indexes)
     for (const std::string& name : qxntx::RemoveStaleBuildFiles(index + ".new", ""))
       std::fprintf(stderr, "removed \"%s\", left by a build that did not finish\n", name.c_str());
+  if (done.empty()) return check;
+  // The table file may have been replaced: the one now in place is opened.
+  check.reset();
+  return std::make_unique<qxdbf::TableCheck>(table, qxdbf::kReadWriteExclusive);
 }
 
 }  // namespace qxdbf_cli

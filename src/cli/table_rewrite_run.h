@@ -3,6 +3,7 @@
 // place through a FileSwap (dbf/file_swap.h).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,10 @@ void BuildIndexesAside(const std::string& new_table, const std::vector<std::stri
 // The files a change of `table` may have left ".new" files of: the table,
 // its memo file under every name it may have, the indexes.
 std::vector<std::string> ChangedFiles(const std::string& table, const std::vector<std::string>& indexes);
-// FileSwap::FinishInterrupted for those files, each line on standard error.
-void FinishInterruptedChange(const std::string& table, const std::vector<std::string>& indexes);
+// Opens `table` exclusively for a change, after FileSwap::FinishInterrupted
+// for the files ChangedFiles names (each of its lines on standard error):
+// a change a kill interrupted is finished, or given up, before this one
+// begins. Raises what TableCheck raises.
+std::unique_ptr<qxdbf::TableCheck> OpenForChange(const std::string& table, const std::vector<std::string>& indexes);
 
 }  // namespace qxdbf_cli

@@ -1,6 +1,6 @@
 #include "dbf/file_swap.h"
 
-#include <fstream>
+#include <algorithm>
 #include <sstream>
 
 #include "dbf/errors.h"
@@ -14,10 +14,16 @@ namespace {
 constexpr const char* kNewSuffix = ".new";
 
 std::vector<std::pair<std::string, std::string>> ReadJournal(const std::string& name) {
+  PlatformFile file;
+  std::string text;
+  const int32_t size = file.Open(name, kFileAccessRead, false) ? file.GetSize() : -1;
+  if (size >= 0) text.resize(static_cast<size_t>(size));
+  if (size < 0 || file.Read(text.data(), size) != size)
+    throw EQxDBFIoError("can not read the journal \"" + name + "\": " + file.LastErrorText());
   std::vector<std::pair<std::string, std::string>> files;
-  std::ifstream in(name, std::ios::binary);
+  std::istringstream lines(text);
   std::string line;
-  while (std::getline(in, line)) {
+  while (std::getline(lines, line)) {
     const size_t tab = line.find('\t');
     if (tab == std::string::npos) throw EQxDBFCorruptFile("the journal \"" + name + "\" holds a line without a tab");
     files.emplace_back(line.substr(0, tab), line.substr(tab + 1));
@@ -59,6 +65,10 @@ void FileSwap::Commit() {
   }
   decided_ = true;
   KillPoint("swap.decided");
+  // The table goes last: until then the old table file, which this run
+  // holds exclusively, keeps every other maintenance run out, so none
+  // finishes this change beside it.
+  std::stable_partition(files_.begin(), files_.end(), [&](const auto& entry) { return entry.second != table_; });
   for (const auto& [from, to] : files_) {
     Replace(from, to);
     KillPoint("swap.renamed");

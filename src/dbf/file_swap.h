@@ -10,7 +10,9 @@
 //
 // is written whole under a temporary name and renamed into place: from
 // that instant the change is decided. Each new file is renamed over its
-// target, then the journal is removed.
+// target, the table last, then the journal is removed. The caller holds
+// the table open exclusively throughout, and calls FinishInterrupted only
+// while it holds it: so two runs never work on one change.
 //
 //   new files written --> journal in place --> renames --> journal removed
 //
