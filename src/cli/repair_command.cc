@@ -50,6 +50,13 @@ int RepairCommand(const std::vector<std::string>& in) {
   if (!check.RecordsReadable())
     throw qxdbf::EQxDBFCorruptFile("the field descriptors of \"" + args.table +
                                    "\" do not describe its records (see qxdbf check); nothing changed");
+  // What is not mended is said: a value is never changed here.
+  check.Run([&](const qxdbf::TableFinding& f) {
+    if (f.mendable) return;
+    const std::string where =
+        f.recno == 0 ? "" : "record " + std::to_string(f.recno) + (f.field.empty() ? "" : ", " + f.field) + ": ";
+    std::printf("left as it is: %s%s\n", where.c_str(), f.text.c_str());
+  });
   const qxdbf::TableLayout& l = check.Layout();
   const std::string stamp = BackupStamp();
   const std::string partial = args.table + ".partial-" + stamp;
@@ -61,15 +68,9 @@ int RepairCommand(const std::vector<std::string>& in) {
                       std::to_string(l.records) + " into \"" + partial + "\"");
   if (!l.end_marker || l.partial_bytes > 0)
     actions.push_back("write the 0x1A after record " + std::to_string(l.records));
+  if (!check.DateProblem().empty()) actions.push_back("set the date of last update to today");
   RequireIndexHeaders(args.indexes);
   for (const std::string& index : args.indexes) actions.push_back("build \"" + index + "\" anew");
-
-  // What is not mended is said: a value is never changed here.
-  check.Run([&](const qxdbf::TableFinding& f) {
-    if (f.recno == 0) return;
-    std::printf("left as it is: record %d%s%s: %s\n", f.recno, f.field.empty() ? "" : ", ", f.field.c_str(),
-                f.text.c_str());
-  });
   if (actions.empty()) {
     std::printf("nothing to repair\n");
     return 0;

@@ -96,26 +96,27 @@ int64_t TableCheck::Run(const Sink& sink) {
 void TableCheck::CheckFile(const Sink& sink) {
   const TableLayout& l = layout_;
   auto report = [&](const std::string& text) { sink(TableFinding{0, "", text}); };
+  auto mendable = [&](const std::string& text) { sink(TableFinding{0, "", text, true}); };
   if (l.header_length > l.file_size)
     report("the header length " + std::to_string(l.header_length) + " lies past the end of the file (" +
            std::to_string(l.file_size) + " bytes)");
   if (l.stored_count != static_cast<uint32_t>(l.records))
-    report("the header counts " + std::to_string(l.stored_count) + " records, the file holds " +
+    mendable("the header counts " + std::to_string(l.stored_count) + " records, the file holds " +
            std::to_string(l.records));
   if (l.partial_bytes > 0) {
     uint8_t first = 0;
     if (ReadByteAt(file_.Proxy(), l.tail_offset, first) && first == kEndOfFileMarker)
-      report("the 0x1A after record " + std::to_string(l.records) + " is followed by " +
+      mendable("the 0x1A after record " + std::to_string(l.records) + " is followed by " +
              std::to_string(l.partial_bytes - 1) + " more bytes");
     else
-      report("a partial record of " + std::to_string(l.partial_bytes) + " bytes follows record " +
+      mendable("a partial record of " + std::to_string(l.partial_bytes) + " bytes follows record " +
              std::to_string(l.records));
   }
   if (!l.end_marker && l.header_length <= l.file_size)
-    report("the 0x1A end-of-file marker is missing after record " + std::to_string(l.records));
+    mendable("the 0x1A end-of-file marker is missing after record " + std::to_string(l.records));
   const std::string journal = FileSwap::JournalName(path_);
   if (FileExists(journal))
-    report("an interrupted repair, pack or zap left \"" + journal + "\": its memo or index files may be new already; "
+    mendable("an interrupted repair, pack or zap left \"" + journal + "\": its memo or index files may be new already; "
            "the next qxdbf repair finishes it");
   if (!descriptor_fault_.empty()) {
     report(descriptor_fault_);
@@ -163,20 +164,22 @@ void TableCheck::CheckDescriptorEnd(const Sink& sink) {
            std::to_string(expected));
 }
 
-void TableCheck::CheckDate(const Sink& sink) {
+std::string TableCheck::DateProblem() const {
   const TableHeader& h = file_.Header();
   const std::string shown = std::to_string(h.Year()) + "-" + std::to_string(h.Month()) + "-" + std::to_string(h.Day());
-  auto report = [&](const std::string& text) { sink(TableFinding{0, "", text}); };
-  if (h.Month() < 1 || h.Month() > 12 || h.Day() < 1 || h.Day() > 31) {
-    report("the date of last update " + shown + " is no date");
-    return;
-  }
+  if (h.Month() < 1 || h.Month() > 12 || h.Day() < 1 || h.Day() > 31)
+    return "the date of last update " + shown + " is no date";
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
   const int today = (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
-  if (h.Year() * 10000 + h.Month() * 100 + h.Day() > today)
-    report("the date of last update " + shown + " lies in the future");
+  if (h.Year() * 10000 + h.Month() * 100 + h.Day() > today) return "the date of last update " + shown + " lies in the future";
+  return "";
+}
+
+void TableCheck::CheckDate(const Sink& sink) {
+  const std::string problem = DateProblem();
+  if (!problem.empty()) sink(TableFinding{0, "", problem, true});
 }
 
 }  // namespace qxdbf

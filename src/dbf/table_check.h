@@ -35,6 +35,7 @@ struct TableFinding {
   int32_t recno = 0;   // the record concerned; 0 for the file as a whole
   std::string field;   // the field concerned; empty for none
   std::string text;    // what is wrong, one line
+  bool mendable = false;  // a rewrite of the file mends it (TableRewrite)
 };
 
 // Where the records of a table file end, measured from its size.
@@ -66,6 +67,9 @@ class TableCheck {
   // findings are known).
   bool RecordsReadable() const { return descriptor_fault_.empty(); }
 
+  // What is wrong with the date of last update (no date, or a day after
+  // today); empty when nothing is.
+  std::string DateProblem() const;
   // How the field codec reads this table's records.
   CodecContext Codec();
   const std::string& Path() const { return path_; }

@@ -55,6 +55,8 @@ Bytes Cat(const Bytes& a, const std::string& b) {
 TEST(QxdbfRepair, MendsTheFileAndKeepsEveryWholeRecord) {
   const Bytes whole = qxdbf_test::BuildTable(kFields, kRecords);
   const Bytes unmarked = qxdbf_test::BuildTable(kFields, kRecords, 0x03, false);
+  Bytes future = whole;
+  future[1] = 250;  // 2150
   struct Case {
     std::string name;
     Bytes damaged;
@@ -66,6 +68,7 @@ TEST(QxdbfRepair, MendsTheFileAndKeepsEveryWholeRecord) {
       {"partial record", Cat(unmarked, " A00"), " A00"},
       {"partial record and marker", Cat(unmarked, " A0\x1A"), " A0"},
       {"bytes after the marker", Cat(whole, "xy"), "\x1Axy"},
+      {"date of last update in the future", future, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -116,6 +119,10 @@ TEST(QxdbfRepair, ListsValuesThatDoNotReadAndLeavesThem) {
   out = Qxdbf({"repair", path}, status);
   EXPECT_EQ(out, (Lines{"left as it is: record 2, PRECO: the value \" 1x.00\" does not read as a N field",
                         "nothing to repair"}));
+
+  qxdbf_test::WriteAll(path, qxdbf_test::BuildTable(kFields, kRecords, 0x03, true, 32 * 4 + 36));
+  EXPECT_EQ(Qxdbf({"repair", path}, status),
+            (Lines{"left as it is: the header length is 164, the descriptors end at 161", "nothing to repair"}));
 }
 
 TEST(QxdbfRepair, RebuildsTheIndexesGiven) {
