@@ -46,7 +46,6 @@ bool MemoCheck::Open(const std::string& table_path, DbfFile& file, std::string& 
 
 void MemoCheck::ReadLimits() {
   size_ = proxy_.GetSize();
-  first_block_ = FirstDataBlock(memo_.BlockSize());
   const MemoHeader header = memo_.ReadHeader();
   if (memo_.Format() != MemoFormat::kDBase4) {
     next_free_ = header.next_free;

@@ -44,7 +44,6 @@ class MemoCheck {
   MemoFile memo_{proxy_};
   std::string name_;
   int64_t size_ = 0;
-  uint32_t first_block_ = 0;  // the first block after the header
   uint32_t next_free_ = 0;    // dBase III, FoxPro: where the next memo goes
   std::vector<std::pair<uint32_t, uint32_t>> free_runs_;  // dBase IV: first block, blocks
 };
