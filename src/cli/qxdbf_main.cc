@@ -6,6 +6,7 @@
 
 #include "cli/cli_commands.h"
 #include "cli/index_build.h"
+#include "cli/maintenance_commands.h"
 #include "expr/table_filter.h"
 
 namespace {
@@ -33,6 +34,10 @@ void Usage(FILE* out = stderr) {
                "       qxdbf index create TABLE FILE.ntx --key EXPR [--for EXPR] [--unique] [--descend]\n"
                "                          [--method insert|compact|quick|binary|redblack|avl|trie|merge|merge4|merge8]\n"
                "       qxdbf reindex TABLE FILE.ntx... [--method NAME]\n"
+               "       qxdbf check TABLE [--index FILE.ntx...] [--json]\n"
+               "       qxdbf repair TABLE [--index FILE.ntx...] [--dry-run]\n"
+               "       qxdbf pack TABLE [--index FILE.ntx...]\n"
+               "       qxdbf zap TABLE [--index FILE.ntx...]\n"
                "  info   header, record count and field descriptors of a table\n"
                "  dump   the records as CSV (deleted ones only with --deleted; with --filter\n"
                "         only those the expression accepts)\n"
@@ -49,6 +54,12 @@ void Usage(FILE* out = stderr) {
                "         from the table (by the fastest method unless --method names one); keys:\n"
                "         the entries in index order (record number, key in hex, key as text)\n"
                "  reindex  rebuild index files from the table, in place\n"
+               "  check  what is wrong with a table, its memo file and indexes, one finding a\n"
+               "         line (status 0 clean, 1 with findings, 2 when the table cannot be read)\n"
+               "  repair, pack, zap  held exclusively, after a backup TABLE.bak-<date-time>:\n"
+               "         repair sets the header count, moves a partial last record aside and\n"
+               "         writes the 0x1A; pack removes the deleted records and compacts the\n"
+               "         memo file; zap removes every record; each builds the indexes anew\n"
                "  locate the number of the first record whose FIELDS hold the VALUES (\";\"-separated;\n"
                "         status 1 when none, 2 when refused); lookup: its RESULTFIELDS as CSV\n"
                "  lock   hold one lock (or the file opened exclusively) for S seconds, then release it\n"
@@ -90,6 +101,10 @@ int main(int argc, char** argv) {
     if (command == "lookup") return qxdbf_cli::LookupCommand(args);
     if (command == "index") return qxdbf_cli::IndexCommand(args);
     if (command == "reindex") return qxdbf_cli::ReindexCommand(args);
+    if (command == "check") return qxdbf_cli::CheckCommand(args);
+    if (command == "repair") return qxdbf_cli::RepairCommand(args);
+    if (command == "pack") return qxdbf_cli::PackCommand(args);
+    if (command == "zap") return qxdbf_cli::ZapCommand(args);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "qxdbf: %s\n", e.what());
     return 1;
