@@ -17,6 +17,8 @@ using Args = std::vector<std::string>;
 const std::vector<CliCommand>& Commands() {
   static const std::vector<CliCommand> commands = {
       {"info", InfoCommand, "header, record count and field descriptors of a table", kInfoHelp},
+      {"create", CreateCommand, "a new, empty table from a field list or another table", kCreateHelp},
+      {"schema", SchemaCommand, "the fields of a table in the form create takes", kSchemaHelp},
       {"dump", DumpCommand, "the records as CSV, TSV or JSON", kDumpHelp},
       {"eval", EvalCommand, "the value of an expression for every record", kEvalHelp},
       {"append", AppendCommand, "append records beside other programs", kAppendHelp},
