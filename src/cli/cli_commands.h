@@ -31,5 +31,7 @@ int IndexKeysCommand(const std::vector<std::string>& args);
 int CreateCommand(const std::vector<std::string>& args);
 // `schema FILE [--json]`: the structure in the form create takes.
 int SchemaCommand(const std::vector<std::string>& args);
+// `count FILE [--filter EXPR] [--deleted]`: how many records dump would print.
+int CountCommand(const std::vector<std::string>& args);
 
 }  // namespace qxdbf_cli

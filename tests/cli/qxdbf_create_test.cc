@@ -56,7 +56,9 @@ TEST(QxdbfCreate, SchemaGivesBackWhatCreatesTheSameHeader) {
     create.insert(create.end(), c.options.begin(), c.options.end());
     const ToolRun created = RunQxdbf(dir, create);
     ASSERT_EQ(created.status, 0) << created.err;
-    if (!c.memo.empty()) EXPECT_TRUE(std::filesystem::exists(dir.File(c.memo)));
+    if (!c.memo.empty()) {
+      EXPECT_TRUE(std::filesystem::exists(dir.File(c.memo)));
+    }
     const ToolRun schema = RunQxdbf(dir, {"schema", dir.File("t.dbf")});
     ASSERT_EQ(schema.status, 0) << schema.err;
     EXPECT_EQ(schema.out, c.schema);
