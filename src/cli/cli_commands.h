@@ -33,5 +33,7 @@ int CreateCommand(const std::vector<std::string>& args);
 int SchemaCommand(const std::vector<std::string>& args);
 // `count FILE [--filter EXPR] [--deleted]`: how many records dump would print.
 int CountCommand(const std::vector<std::string>& args);
+// `import FILE DATA`: appends the rows of a CSV or TSV file dump wrote.
+int ImportCommand(const std::vector<std::string>& args);
 
 }  // namespace qxdbf_cli

@@ -16,7 +16,7 @@ using qxdbf_test::BuildTable;
 using qxdbf_test::TempDir;
 using qxdbf_test::WriteAll;
 
-const char* const kCommands[] = {"info", "dump", "count", "schema", "create", "eval", "append",
+const char* const kCommands[] = {"info", "dump", "count", "schema", "create", "import", "eval", "append",
                                  "set",    "delete", "recall", "lock", "locate", "lookup", "index", "reindex"};
 
 TEST(QxdbfHelp, EveryCommandPrintsItsHelpAndRefusesAnOptionItDoesNotName) {
