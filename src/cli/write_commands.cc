@@ -15,6 +15,7 @@
 #include "cli/exit_codes.h"
 #include "cli/field_text.h"
 #include "cli/index_files.h"
+#include "cli/index_warning.h"
 #include "cli/memo_text.h"
 #include "cli/usage_error.h"
 #include "dbf/dbf_ntx.h"
@@ -37,7 +38,7 @@ void OpenShared(TQxDBFNTX& table, const std::string& path, CliOptions& options) 
 }
 
 bool ParseWriteOptions(const std::vector<std::string>& args, CliOptions& options) {
-  return ParseOptions(args, {"--oem", "--raw", "--wait"}, options);
+  return ParseOptions(args, {"--oem", "--raw", "--wait", "--round", "--date-format"}, options);
 }
 
 int32_t ParseRecNo(const std::string& text) {
@@ -112,6 +113,7 @@ void GoToRecord(TQxDBFNTX& table, int32_t recno) {
 
 int AppendCommand(std::vector<std::string> args) {
   const std::vector<std::string> indexes = TakeIndexFiles(args);
+  const bool warn = !TakeFlag(args, "--no-index-warning");
   const bool from_input = TakeFlag(args, "--stdin");
   const bool blank = TakeFlag(args, "--blank");
   CliOptions options;
@@ -123,6 +125,7 @@ int AppendCommand(std::vector<std::string> args) {
   if (!from_input && operands.size() == 1 && !blank)
     throw CliUsageError("no FIELD=VALUE given; --blank appends a record with every field empty");
   if (blank && operands.size() > 1) throw CliUsageError("--blank appends an empty record: give no FIELD=VALUE");
+  if (warn) WarnOfIndexesLeftBehind(operands[0], indexes);
   TQxDBFNTX table;
   AttachIndexes(table, indexes);
   OpenShared(table, operands[0], options);
@@ -144,13 +147,12 @@ int AppendCommand(std::vector<std::string> args) {
 
 int SetCommand(std::vector<std::string> args) {
   const std::vector<std::string> indexes = TakeIndexFiles(args);
+  const bool warn = !TakeFlag(args, "--no-index-warning");
   CliOptions options;
-  if (!ParseWriteOptions(args, options) || options.operands.size() < 2) {
-    std::fprintf(stderr,
-                 "usage: qxdbf set FILE RECNO FIELD=VALUE... [--oem] [--raw] [--wait SECONDS] [--index FILE.ntx]...\n");
-    return 2;
-  }
+  if (!ParseWriteOptions(args, options) || options.operands.size() < 2)
+    throw CliUsageError("give FILE, RECNO and FIELD=VALUE pairs");
   const auto& operands = options.operands;
+  if (warn) WarnOfIndexesLeftBehind(operands[0], indexes);
   TQxDBFNTX table;
   AttachIndexes(table, indexes);
   OpenShared(table, operands[0], options);
@@ -170,12 +172,11 @@ int SetCommand(std::vector<std::string> args) {
 
 int MarkCommand(std::vector<std::string> args, bool deleted) {
   const std::vector<std::string> indexes = TakeIndexFiles(args);
+  const bool warn = !TakeFlag(args, "--no-index-warning");
   CliOptions options;
-  if (!ParseOptions(args, {"--wait"}, options) || options.operands.size() != 2) {
-    std::fprintf(stderr, "usage: qxdbf %s FILE RECNO [--wait SECONDS] [--index FILE.ntx]...\n",
-                 deleted ? "delete" : "recall");
-    return 2;
-  }
+  if (!ParseOptions(args, {"--wait"}, options) || options.operands.size() != 2)
+    throw CliUsageError("give FILE and RECNO");
+  if (warn) WarnOfIndexesLeftBehind(options.operands[0], indexes);
   TQxDBFNTX table;
   AttachIndexes(table, indexes);
   OpenShared(table, options.operands[0], options);

@@ -74,7 +74,7 @@ TEST(QxdbfImport, BadRowsAreNamedByLineAndField) {
   const std::string bad_rows =
       "qxdbf: line 3, field NOME: the value \"TOOLONG\" of field NOME is longer than its 5 characters\n"
       "qxdbf: line 4, field PRECO: 'abc' is not a valid floating point value for field 'PRECO'\n"
-      "qxdbf: line 5, field DATA: '2024-02-30' is not a valid date value for field 'DATA'\n"
+      "qxdbf: line 5, field DATA: the value \"2024-02-30\" of field DATA is a day that does not exist\n"
       "qxdbf: line 7: 2 cells where the header names 3\n";
 
   // Checked without writing: every bad row named, nothing stored.
