@@ -10,6 +10,18 @@ if(TARGET veltrix-monitor)
   install(TARGETS veltrix-monitor-gui RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT gui)
 endif()
 install(TARGETS qxdbf-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT headless)
+# qxdbf's manual page, compressed as Debian keeps them (gzip -n: no name or
+# time stamp inside, so the package builds the same twice), and its bash
+# completion.
+find_program(VELTRIX_GZIP gzip REQUIRED)
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/qxdbf.1.gz
+                   COMMAND sh -c "${VELTRIX_GZIP} -9n -c \"$0\" > \"$1\"" ${PROJECT_SOURCE_DIR}/packaging/qxdbf.1
+                           ${PROJECT_BINARY_DIR}/qxdbf.1.gz
+                   DEPENDS ${PROJECT_SOURCE_DIR}/packaging/qxdbf.1 VERBATIM)
+add_custom_target(qxdbf-man ALL DEPENDS ${PROJECT_BINARY_DIR}/qxdbf.1.gz)
+install(FILES ${PROJECT_BINARY_DIR}/qxdbf.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT headless)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/qxdbf.bash-completion
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME qxdbf COMPONENT headless)
 install(FILES ${PROJECT_SOURCE_DIR}/schema/pos.sql DESTINATION ${CMAKE_INSTALL_DATADIR}/veltrix-monitor
         COMPONENT headless)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/veltrix-monitor.service DESTINATION lib/systemd/system

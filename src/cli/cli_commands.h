@@ -27,5 +27,13 @@ int LocateCommand(std::vector<std::string> args);
 int LookupCommand(std::vector<std::string> args);
 // `index keys TABLE FILE.ntx [--range LO HI]`: the entries in index order.
 int IndexKeysCommand(const std::vector<std::string>& args);
+// `create FILE (--fields TEXT | --like OTHER)`: a new, empty table.
+int CreateCommand(const std::vector<std::string>& args);
+// `schema FILE [--json]`: the structure in the form create takes.
+int SchemaCommand(const std::vector<std::string>& args);
+// `count FILE [--filter EXPR] [--deleted]`: how many records dump would print.
+int CountCommand(const std::vector<std::string>& args);
+// `import FILE DATA`: appends the rows of a CSV or TSV file dump wrote.
+int ImportCommand(const std::vector<std::string>& args);
 
 }  // namespace qxdbf_cli

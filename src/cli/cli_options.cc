@@ -41,6 +41,11 @@ bool ParseOptions(const std::vector<std::string>& args, std::initializer_list<co
     } else if (arg == "--filter") {
       if (i + 1 >= args.size()) return false;
       out.filter = args[++i];
+    } else if (arg == "--date-format") {
+      if (i + 1 >= args.size()) return false;
+      out.date_format = args[++i];
+    } else if (arg == "--round") {
+      out.round = true;
     } else if (arg == "--nocase") {
       out.filter_nocase = true;
     } else if (arg == "--no-partial") {

@@ -19,6 +19,8 @@ struct CliOptions {
   std::string filter;        // --filter EXPR: only the records it accepts
   bool filter_nocase = false;      // --nocase: texts compare without case
   bool filter_no_partial = false;  // --no-partial: a trailing "*" is no prefix pattern
+  bool round = false;        // --round: numbers with more decimals than their field are rounded
+  std::string date_format;   // --date-format F: dates as written in F (DD/MM/YYYY); empty: YYYY-MM-DD
   std::vector<std::string> operands;
 
   // The code page named by the open table's code-page byte; nullptr before
@@ -35,8 +37,9 @@ struct CliOptions {
 
 // Splits `args`; `allowed` lists the options the command takes (of
 // "--oem", "--raw", "--deleted", "--wait", "--filter", "--nocase",
-// "--no-partial"). Answers false for an option not allowed, a --wait without
-// a number of seconds (0 to 3600) or a --filter without its expression.
+// "--no-partial", "--round", "--date-format"). Answers false for an option
+// not allowed, a --wait without a number of seconds (0 to 3600), a --filter
+// without its expression or a --date-format without its format.
 bool ParseOptions(const std::vector<std::string>& args, std::initializer_list<const char*> allowed,
                   CliOptions& out);
 

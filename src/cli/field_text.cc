@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "cli/value_checks.h"
 #include "dbf/errors.h"
 #include "dbf/field_def.h"
 #include "dbf/text_functions.h"
@@ -87,6 +88,15 @@ void AssignBytes(TField& field, const std::string& value, const CliOptions& opti
   field.SetData(bytes.data());
 }
 
+// A number or date as the engine is to take it (value_checks.h).
+std::string CheckedValue(const TField& field, const std::string& value, const CliOptions& options) {
+  if (field.DataType() == qxdbf::ftDate) return CheckedDate(value, options.date_format, What(field, options));
+  const auto* def = static_cast<const qxdbf::TQxDBFFieldDef*>(field.Tag());
+  if (def != nullptr && (def->field_type() == 'N' || def->field_type() == 'F'))
+    return CheckedDecimals(value, def->Rec().Dec(), options.round, What(field, options));
+  return value;
+}
+
 }  // namespace
 
 std::string TableFieldName(const std::string& name, const CliOptions& options) {
@@ -126,7 +136,7 @@ void AssignText(TField& field, const std::string& value, const CliOptions& optio
     return;
   }
   if (!IsTextField(field)) {
-    field.SetAsString(value);
+    field.SetAsString(CheckedValue(field, value, options));
     return;
   }
   const std::string stored = options.raw ? value : ToTableText(value, options.Page(), What(field, options));

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "cli/usage_error.h"
 #include "cli/value_key.h"
 #include "ntx/ntx_indexes.h"
 
@@ -11,6 +12,8 @@ bool TakeIndexDumpOption(const std::vector<std::string>& args, size_t& i, IndexD
   const std::string& arg = args[i];
   const size_t left = args.size() - i - 1;
   if (arg == "--index" && left >= 1) {
+    // A walk follows one order: a second index would be silently ignored.
+    if (!o.index.empty()) throw CliUsageError("--index given twice; dump walks in the order of one index");
     o.index = args[++i];
   } else if (arg == "--recno") {
     o.recno = true;

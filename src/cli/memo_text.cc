@@ -37,6 +37,20 @@ std::vector<uint8_t> FileBytes(const std::string& path) {
   return bytes;
 }
 
+// Hexadecimal digits, two a byte; false for anything else.
+bool FromHex(const std::string& text, std::vector<uint8_t>& bytes) {
+  if (text.size() % 2 != 0) return false;
+  const auto digit = [](char c) {
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+  };
+  for (size_t i = 0; i < text.size(); i += 2) {
+    const int high = digit(text[i]), low = digit(text[i + 1]);
+    if (high < 0 || low < 0) return false;
+    bytes.push_back(static_cast<uint8_t>(high * 16 + low));
+  }
+  return true;
+}
+
 }  // namespace
 
 bool HandlesMemo(qxdbf::TQxSmartDBF& table, qxdbf::TField& field) {
@@ -71,6 +85,19 @@ void AssignMemo(qxdbf::TQxSmartDBF& table, qxdbf::TField& field, const std::stri
   if (!options.raw && IsTextMemo(table, field))
     stored = ToTableText(value, options.Page(), "field " + field.FieldName());
   table.SaveLobContent(field, std::vector<uint8_t>(stored.begin(), stored.end()), false);
+}
+
+std::vector<uint8_t> MemoCellBytes(qxdbf::TQxSmartDBF& table, qxdbf::TField& field, const std::string& cell,
+                                  const CliOptions& options) {
+  if (IsTextMemo(table, field)) {
+    const std::string stored = options.raw ? cell : ToTableText(cell, options.Page(), "field " + field.FieldName());
+    return std::vector<uint8_t>(stored.begin(), stored.end());
+  }
+  std::vector<uint8_t> bytes;
+  if (!FromHex(cell, bytes))
+    throw qxdbf::EQxDBFBadArgument("the binary memo of field " + field.FieldName() +
+                                   " is not hexadecimal digits (dump --hex writes them)");
+  return bytes;
 }
 
 }  // namespace qxdbf_cli

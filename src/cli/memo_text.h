@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "cli/cli_options.h"
 #include "dbf/smart_dbf.h"
@@ -30,5 +31,12 @@ std::string MemoCellText(qxdbf::TQxSmartDBF& table, qxdbf::TField& field, const 
 // appended. Raises EQxDBFBadArgument when file PATH cannot be read.
 void AssignMemo(qxdbf::TQxSmartDBF& table, qxdbf::TField& field, const std::string& value,
                 const CliOptions& options);
+
+// The bytes a cell of an imported row gives memo field `field`: a text
+// memo's text, converted like other text (never a file, whatever its first
+// character), or a binary memo's hexadecimal digits as dump --hex writes
+// them. Raises EQxDBFBadArgument for a value the memo cannot take.
+std::vector<uint8_t> MemoCellBytes(qxdbf::TQxSmartDBF& table, qxdbf::TField& field, const std::string& cell,
+                                  const CliOptions& options);
 
 }  // namespace qxdbf_cli

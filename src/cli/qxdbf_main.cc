@@ -1,114 +1,51 @@
-// qxdbf: an administrator's look into a DBF table.
-#include <cstdio>
-#include <exception>
+// qxdbf: an administrator's look into a DBF table. Each command is one
+// line of the table below; command_table.cc does the rest.
 #include <string>
 #include <vector>
 
 #include "cli/cli_commands.h"
+#include "cli/command_help.h"
+#include "cli/command_table.h"
 #include "cli/index_build.h"
 #include "cli/maintenance_commands.h"
 #include "expr/table_filter.h"
 
 namespace {
 
-void Usage(FILE* out = stderr) {
-  std::fprintf(out,
-               "usage: qxdbf --version | --help\n"
-               "       qxdbf info FILE\n"
-               "       qxdbf dump FILE [--deleted] [--oem] [--raw] [--filter EXPR [--nocase] [--no-partial]]\n"
-               "                 [--index FILE.ntx [--recno] [--seek KEY [--soft] [--partial]] [--range LO HI]\n"
-               "                 [--raw-key]]\n"
-               "       qxdbf eval FILE EXPR [--key] [--recno N] [--oem] [--raw]\n"
-               "       qxdbf append FILE (FIELD=VALUE... | --stdin) [--oem] [--raw] [--wait SECONDS]\n"
-               "                 [--index FILE.ntx]...\n"
-               "       qxdbf set FILE RECNO FIELD=VALUE... [--oem] [--raw] [--wait SECONDS] [--index FILE.ntx]...\n"
-               "       qxdbf delete FILE RECNO [--wait SECONDS] [--index FILE.ntx]...\n"
-               "       qxdbf recall FILE RECNO [--wait SECONDS] [--index FILE.ntx]...\n"
-               "       qxdbf lock FILE (--file | --header | --record N | --exclusive) --seconds S\n"
-               "       qxdbf locate TABLE FIELDS VALUES [--partial] [--nocase] [--oem] [--raw] [--index FILE.ntx]...\n"
-               "       qxdbf lookup TABLE FIELDS VALUES RESULTFIELDS [--partial] [--nocase] [--oem] [--raw]\n"
-               "                    [--index FILE.ntx]...\n"
-               "       qxdbf index info FILE.ntx\n"
-               "       qxdbf index verify TABLE FILE.ntx...\n"
-               "       qxdbf index keys TABLE FILE.ntx [--range LO HI] [--raw-key] [--oem] [--raw]\n"
-               "       qxdbf index create TABLE FILE.ntx --key EXPR [--for EXPR] [--unique] [--descend]\n"
-               "                          [--method insert|compact|quick|binary|redblack|avl|trie|merge|merge4|merge8]\n"
-               "       qxdbf reindex TABLE FILE.ntx... [--method NAME]\n"
-               "       qxdbf check TABLE [--index FILE.ntx...] [--json]\n"
-               "       qxdbf repair TABLE [--index FILE.ntx...] [--dry-run]\n"
-               "       qxdbf pack TABLE [--index FILE.ntx...]\n"
-               "       qxdbf zap TABLE [--index FILE.ntx...]\n"
-               "  info   header, record count and field descriptors of a table\n"
-               "  dump   the records as CSV (deleted ones only with --deleted; with --filter\n"
-               "         only those the expression accepts)\n"
-               "  eval   the value of an expression for every record (or record N); with\n"
-               "         --key the key text an index stores, between quotes\n"
-               "         (--index: in the order of that index, from the --seek key, within --range;\n"
-               "         keys are values as dump prints them, built through the index's key\n"
-               "         expression; --raw-key: the stored key text)\n"
-               "  append, set, delete, recall   change records beside other programs\n"
-               "         (--index: keeping the keys of that index current; repeatable;\n"
-               "         append --stdin: one record a line, FIELD=VALUE pairs separated by tabs)\n"
-               "  index  info: the header of an NTX index file; verify: check indexes against\n"
-               "         the table (\"ok\", or the fault found and status 1); create: build one\n"
-               "         from the table (by the fastest method unless --method names one); keys:\n"
-               "         the entries in index order (record number, key in hex, key as text)\n"
-               "  reindex  rebuild index files from the table, in place\n"
-               "  check  what is wrong with a table, its memo file and indexes, one finding a\n"
-               "         line (status 0 clean, 1 with findings, 2 when the table cannot be read)\n"
-               "  repair, pack, zap  held exclusively, after a backup TABLE.bak-<date-time>:\n"
-               "         repair sets the header count, moves a partial last record aside and\n"
-               "         writes the 0x1A; pack removes the deleted records and compacts the\n"
-               "         memo file; zap removes every record; each builds the indexes anew\n"
-               "  locate the number of the first record whose FIELDS hold the VALUES (\";\"-separated;\n"
-               "         status 1 when none, 2 when refused); lookup: its RESULTFIELDS as CSV\n"
-               "  lock   hold one lock (or the file opened exclusively) for S seconds, then release it\n"
-               "Values are given as dump prints them, in the terminal's UTF-8; the table's\n"
-               "text is in the code page its header names (Windows-1252 when it names none),\n"
-               "or code page 850 with --oem. --raw passes the table's\n"
-               "bytes unconverted. Writes use a shared open and Clipper-compatible locks,\n"
-               "retrying a lock another program holds for --wait seconds (4 by default).\n");
+using namespace qxdbf_cli;
+using Args = std::vector<std::string>;
+
+const std::vector<CliCommand>& Commands() {
+  static const std::vector<CliCommand> commands = {
+      {"info", InfoCommand, "header, record count and field descriptors of a table", kInfoHelp},
+      {"create", CreateCommand, "a new, empty table from a field list or another table", kCreateHelp},
+      {"schema", SchemaCommand, "the fields of a table in the form create takes", kSchemaHelp},
+      {"dump", DumpCommand, "the records as CSV, TSV or JSON", kDumpHelp},
+      {"import", ImportCommand, "append the rows of a CSV or TSV file", kImportHelp},
+      {"count", CountCommand, "how many records a dump would print", kCountHelp},
+      {"eval", EvalCommand, "the value of an expression for every record", kEvalHelp},
+      {"append", AppendCommand, "append records beside other programs", kAppendHelp},
+      {"set", SetCommand, "change fields of one record", kSetHelp},
+      {"delete", [](const Args& a) { return MarkCommand(a, true); }, "set the deletion mark of a record",
+       kDeleteHelp},
+      {"recall", [](const Args& a) { return MarkCommand(a, false); }, "clear the deletion mark of a record",
+       kRecallHelp},
+      {"lock", LockCommand, "hold a lock for some seconds", kLockHelp},
+      {"locate", LocateCommand, "the first record whose fields hold values", kLocateHelp},
+      {"lookup", LookupCommand, "fields of the record locate finds", kLookupHelp},
+      {"index", IndexCommand, "info, verify, keys and create of NTX indexes", kIndexHelp},
+      {"reindex", ReindexCommand, "rebuild index files in place", kReindexHelp},
+      {"check", CheckCommand, "what is wrong with a table, its memo file and indexes", kCheckHelp},
+      {"repair", RepairCommand, "mend a table's header, end and indexes after a backup", kRepairHelp},
+      {"pack", PackCommand, "remove the deleted records after a backup", kPackHelp},
+      {"zap", ZapCommand, "remove every record after a backup", kZapHelp},
+  };
+  return commands;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    Usage();
-    return 2;
-  }
-  const std::string command = argv[1];
-  if (command == "--version") {
-    std::printf("qxdbf %s\n", VELTRIX_VERSION);
-    return 0;
-  }
-  if (command == "--help" || command == "-h") {
-    Usage(stdout);
-    return 0;
-  }
-  const std::vector<std::string> args(argv + 2, argv + argc);
   qxexpr::RegisterTableFilters();
-  try {
-    if (command == "eval") return qxdbf_cli::EvalCommand(args);
-    if (command == "info") return qxdbf_cli::InfoCommand(args);
-    if (command == "dump") return qxdbf_cli::DumpCommand(args);
-    if (command == "append") return qxdbf_cli::AppendCommand(args);
-    if (command == "set") return qxdbf_cli::SetCommand(args);
-    if (command == "delete") return qxdbf_cli::MarkCommand(args, true);
-    if (command == "recall") return qxdbf_cli::MarkCommand(args, false);
-    if (command == "lock") return qxdbf_cli::LockCommand(args);
-    if (command == "locate") return qxdbf_cli::LocateCommand(args);
-    if (command == "lookup") return qxdbf_cli::LookupCommand(args);
-    if (command == "index") return qxdbf_cli::IndexCommand(args);
-    if (command == "reindex") return qxdbf_cli::ReindexCommand(args);
-    if (command == "check") return qxdbf_cli::CheckCommand(args);
-    if (command == "repair") return qxdbf_cli::RepairCommand(args);
-    if (command == "pack") return qxdbf_cli::PackCommand(args);
-    if (command == "zap") return qxdbf_cli::ZapCommand(args);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "qxdbf: %s\n", e.what());
-    return 1;
-  }
-  Usage();
-  return 2;
+  return RunCommandLine(Commands(), std::vector<std::string>(argv + 1, argv + argc));
 }

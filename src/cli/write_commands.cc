@@ -12,9 +12,12 @@
 
 #include "cli/cli_commands.h"
 #include "cli/cli_options.h"
+#include "cli/exit_codes.h"
 #include "cli/field_text.h"
 #include "cli/index_files.h"
+#include "cli/index_warning.h"
 #include "cli/memo_text.h"
+#include "cli/usage_error.h"
 #include "dbf/dbf_ntx.h"
 #include "dbf/errors.h"
 
@@ -35,7 +38,7 @@ void OpenShared(TQxDBFNTX& table, const std::string& path, CliOptions& options) 
 }
 
 bool ParseWriteOptions(const std::vector<std::string>& args, CliOptions& options) {
-  return ParseOptions(args, {"--oem", "--raw", "--wait"}, options);
+  return ParseOptions(args, {"--oem", "--raw", "--wait", "--round", "--date-format"}, options);
 }
 
 int32_t ParseRecNo(const std::string& text) {
@@ -78,17 +81,13 @@ std::vector<std::string> SplitTabs(const std::string& line) {
   return pairs;
 }
 
-// Exit status of a write whose record is in the table but one of whose
-// indexes could not be updated: the caller must not repeat it.
-constexpr int kIndexNotUpdated = 4;
-
 int ReportIndexNotUpdated(const qxdbf::EQxDBFIndexNotUpdated& e) {
   std::fflush(stdout);
   std::fprintf(stderr, "qxdbf: %s; rebuild it with qxdbf reindex\n", e.what());
-  return kIndexNotUpdated;
+  return kExitIndexNotUpdated;
 }
 
-// Answers 0, or kIndexNotUpdated when the record went in and an index did
+// Answers 0, or kExitIndexNotUpdated when the record went in and an index did
 // not take its key (the record's number is printed all the same).
 int AppendOne(TQxDBFNTX& table, const std::vector<std::string>& pairs, const CliOptions& options) {
   table.Append();
@@ -114,15 +113,19 @@ void GoToRecord(TQxDBFNTX& table, int32_t recno) {
 
 int AppendCommand(std::vector<std::string> args) {
   const std::vector<std::string> indexes = TakeIndexFiles(args);
+  const bool warn = !TakeFlag(args, "--no-index-warning");
   const bool from_input = TakeFlag(args, "--stdin");
+  const bool blank = TakeFlag(args, "--blank");
   CliOptions options;
-  if (!ParseWriteOptions(args, options) || options.operands.empty() || (from_input && options.operands.size() != 1)) {
-    std::fprintf(stderr,
-                 "usage: qxdbf append FILE (FIELD=VALUE... | --stdin) [--oem] [--raw] [--wait SECONDS] "
-                 "[--index FILE.ntx]...\n");
-    return 2;
-  }
+  if (!ParseWriteOptions(args, options) || options.operands.empty() ||
+      (from_input && (blank || options.operands.size() != 1)))
+    throw CliUsageError("give a FILE and FIELD=VALUE pairs, --stdin or --blank");
   const auto& operands = options.operands;
+  // A forgotten value list would otherwise store an empty record.
+  if (!from_input && operands.size() == 1 && !blank)
+    throw CliUsageError("no FIELD=VALUE given; --blank appends a record with every field empty");
+  if (blank && operands.size() > 1) throw CliUsageError("--blank appends an empty record: give no FIELD=VALUE");
+  if (warn) WarnOfIndexesLeftBehind(operands[0], indexes);
   TQxDBFNTX table;
   AttachIndexes(table, indexes);
   OpenShared(table, operands[0], options);
@@ -144,13 +147,12 @@ int AppendCommand(std::vector<std::string> args) {
 
 int SetCommand(std::vector<std::string> args) {
   const std::vector<std::string> indexes = TakeIndexFiles(args);
+  const bool warn = !TakeFlag(args, "--no-index-warning");
   CliOptions options;
-  if (!ParseWriteOptions(args, options) || options.operands.size() < 2) {
-    std::fprintf(stderr,
-                 "usage: qxdbf set FILE RECNO FIELD=VALUE... [--oem] [--raw] [--wait SECONDS] [--index FILE.ntx]...\n");
-    return 2;
-  }
+  if (!ParseWriteOptions(args, options) || options.operands.size() < 2)
+    throw CliUsageError("give FILE, RECNO and FIELD=VALUE pairs");
   const auto& operands = options.operands;
+  if (warn) WarnOfIndexesLeftBehind(operands[0], indexes);
   TQxDBFNTX table;
   AttachIndexes(table, indexes);
   OpenShared(table, operands[0], options);
@@ -170,12 +172,11 @@ int SetCommand(std::vector<std::string> args) {
 
 int MarkCommand(std::vector<std::string> args, bool deleted) {
   const std::vector<std::string> indexes = TakeIndexFiles(args);
+  const bool warn = !TakeFlag(args, "--no-index-warning");
   CliOptions options;
-  if (!ParseOptions(args, {"--wait"}, options) || options.operands.size() != 2) {
-    std::fprintf(stderr, "usage: qxdbf %s FILE RECNO [--wait SECONDS] [--index FILE.ntx]...\n",
-                 deleted ? "delete" : "recall");
-    return 2;
-  }
+  if (!ParseOptions(args, {"--wait"}, options) || options.operands.size() != 2)
+    throw CliUsageError("give FILE and RECNO");
+  if (warn) WarnOfIndexesLeftBehind(options.operands[0], indexes);
   TQxDBFNTX table;
   AttachIndexes(table, indexes);
   OpenShared(table, options.operands[0], options);
@@ -229,7 +230,7 @@ int LockCommand(const std::vector<std::string>& args) {
   if (what == "--record") locked = table.LockRecord(recno);
   if (!locked) {
     std::fprintf(stderr, "qxdbf: the lock was refused\n");
-    return 1;
+    return kExitLockNotHad;
   }
   std::printf("locked\n");
   std::fflush(stdout);

@@ -159,7 +159,7 @@ TEST(CliTextTest, EveryValueDumpPrintsIsTakenBack) {
                  "NOTA=2a000000"})
                 .status,
             0);
-  ASSERT_EQ(RunTool({CliProgram(), "append", path}).status, 0);  // every field empty
+  ASSERT_EQ(RunTool({CliProgram(), "append", path, "--blank"}).status, 0);  // every field empty
   const Result first = RunTool({CliProgram(), "dump", path});
   ASSERT_EQ(first.status, 0);
   ASSERT_EQ(first.lines.size(), 3u);
@@ -207,8 +207,8 @@ TEST(CliTextTest, WritesWaitForALockAsLongAsAsked) {
   ChildProcess holder({CliProgram(), "lock", path, "--record", "1", "--seconds", "1"});
   ASSERT_EQ(holder.ReadLine(), "locked");
   const Result refused = RunTool({CliProgram(), "set", path, "1", "NOME=B", "--wait", "0.05"});
-  EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(refused.lines, std::vector<std::string>{"qxdbf: TQxSmartDBF.InternalPost: Can not lock DBF record."});
+  EXPECT_EQ(refused.status, 3);
+  EXPECT_EQ(refused.lines, std::vector<std::string>{"qxdbf: Can not lock DBF record."});
   // Waiting longer than the holder keeps the lock lets the change through.
   EXPECT_EQ(RunTool({CliProgram(), "delete", path, "1", "--wait", "30"}).status, 0);
   EXPECT_EQ(holder.Wait(), 0);
@@ -223,12 +223,15 @@ TEST(CliTextTest, ErrorsNameTheSystemsReason) {
     SCOPED_TRACE(command);
     std::vector<std::string> argv = {CliProgram(), command, missing};
     if (command == "set") argv.insert(argv.end(), {"1", "NOME=A"});
-    EXPECT_EQ(RunTool(argv).lines, std::vector<std::string>{"qxdbf: TQxSmartDBF.InternalOpen: Open error \"" +
+    EXPECT_EQ(RunTool(argv).lines, std::vector<std::string>{"qxdbf: Open error \"" +
                                                         missing + "\": No such file or directory"});
   }
   EXPECT_EQ(RunTool({CliProgram(), "dump", dir.path()}).lines,
-            std::vector<std::string>{"qxdbf: TQxSmartDBF.InternalOpen: Open error \"" + dir.path() +
-                                     "\": Is a directory"});
+            std::vector<std::string>{"qxdbf: Open error \"" + dir.path() + "\": Is a directory"});
+  // --verbose keeps the engine's wording, with the method that failed.
+  EXPECT_EQ(RunTool({CliProgram(), "dump", missing, "--verbose"}).lines,
+            std::vector<std::string>{"qxdbf: TQxSmartDBF.InternalOpen: Open error \"" + missing +
+                                     "\": No such file or directory"});
 }
 
 TEST(CliTextTest, InfoReadsTheDateOfLastUpdate) {

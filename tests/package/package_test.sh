@@ -42,6 +42,7 @@ grep -q 'chgrp veltrix /etc/veltrix-monitor/veltrix-monitor.conf' "$work/control
 root=$work/root
 dpkg -x "$deb" "$root"
 expected=(usr/bin/veltrix-monitor usr/bin/qxdbf usr/share/veltrix-monitor/pos.sql
+          usr/share/man/man1/qxdbf.1.gz usr/share/bash-completion/completions/qxdbf
           usr/lib/systemd/system/veltrix-monitor.service etc/veltrix-monitor/veltrix-monitor.conf)
 for f in "${expected[@]}"; do [ -s "$root/$f" ] || fail "missing $f"; done
 for f in usr/bin/veltrix-monitor usr/bin/qxdbf; do [ -x "$root/$f" ] || fail "$f not executable"; done
@@ -85,6 +86,9 @@ dpkg -x "$gui" "$work/gui-root"
 "$work/gui-root/usr/bin/veltrix-monitor-gui" --version | grep -qE '^veltrix-monitor [0-9]+\.[0-9]+\.[0-9]+$' ||
   fail "monitor-gui --version"
 "$root/usr/bin/qxdbf" --version | grep -qE '^qxdbf [0-9]+\.[0-9]+\.[0-9]+$' || fail "qxdbf --version"
+# The manual page is well formed and names the tool.
+gzip -dc "$root/usr/share/man/man1/qxdbf.1.gz" | head -1 | grep -q '^\.TH QXDBF 1' || fail "qxdbf.1"
+bash -n "$root/usr/share/bash-completion/completions/qxdbf" || fail "qxdbf completion"
 
 # Every dependency is one apt can install (nothing is changed).
 if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
