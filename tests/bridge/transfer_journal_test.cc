@@ -31,7 +31,9 @@ RunState SampleState() {
                                    {{"000042", Money::FromText("1,5")}}});
   state.lote = lote;
   state.listaBaixa.push_back(Item{"000042", Money::FromText("3,5"), {{1, Money::FromText("3,5")}, {3, Money()}}});
-  state.baixaEmCurso = WriteDownIntent{"000042", 3, Money::FromWhole(20), Money::FromText("16,5"), Money::FromText("3,5")};
+  state.baixasEmCurso = {
+      WriteDownIntent{"000042", 1, Money::FromWhole(10), Money::FromText("6,5"), Money::FromText("3,5")},
+      WriteDownIntent{"000042", 3, Money::FromWhole(20), Money::FromText("16,5"), Money::FromText("3,5")}};
   return state;
 }
 
@@ -47,7 +49,8 @@ TEST(TransferJournalTest, ReadsBackWhatItWrote) {
   EXPECT_EQ(record.at(2).second.date_time, 41703.25);
   EXPECT_EQ(record.at(3).second.text, "");
   EXPECT_EQ(read.listaBaixa.at(0).aplicado.at(1), Money::FromText("3,5"));
-  EXPECT_EQ(read.baixaEmCurso->depois, Money::FromText("16,5"));
+  ASSERT_EQ(read.baixasEmCurso.size(), 2u);
+  EXPECT_EQ(read.baixasEmCurso[1].depois, Money::FromText("16,5"));
 }
 
 TEST(TransferJournalTest, RefusesAnIncompleteOrForeignFile) {
