@@ -97,7 +97,7 @@ int OpenForWriting(const std::string& path) {
   return fd;
 }
 
-void WriteAtDurably(int fd, uint64_t offset, const std::string& bytes, const std::string& path) {
+void WriteAt(int fd, uint64_t offset, const std::string& bytes, const std::string& path) {
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
@@ -105,6 +105,10 @@ void WriteAtDurably(int fd, uint64_t offset, const std::string& bytes, const std
     if (n < 0) RaiseErrno("write " + path);
     done += static_cast<size_t>(n);
   }
+}
+
+void WriteAtDurably(int fd, uint64_t offset, const std::string& bytes, const std::string& path) {
+  WriteAt(fd, offset, bytes, path);
   // The data and what reading it back needs (the size, when it grew); the
   // times are not worth a journal commit of their own.
   if (fdatasync(fd) != 0) RaiseErrno("fdatasync " + path);

@@ -23,6 +23,8 @@ void SyncFile(const std::string& path);
 // before WriteAtDurably returns. A write cut short leaves the bytes before
 // `offset` as they were.
 int OpenForWriting(const std::string& path);
+// WriteAtDurably without the flush.
+void WriteAt(int fd, uint64_t offset, const std::string& bytes, const std::string& path);
 void WriteAtDurably(int fd, uint64_t offset, const std::string& bytes, const std::string& path);
 void CloseFile(int fd);
 

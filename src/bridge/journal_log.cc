@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "bridge/durable_file.h"
+#include "bridge/kill_point.h"
 
 namespace veltrix {
 
@@ -102,7 +103,12 @@ void JournalLog::Write(const std::string& text) {
     return;
   }
   try {
-    WriteAtDurably(fd_, next_offset_, entry, path_);
+    // In two writes, so that the crash tests can stop the process between
+    // them, with half the entry in the file.
+    const size_t half = entry.size() / 2;
+    WriteAt(fd_, next_offset_, entry.substr(0, half), path_);
+    KillPoint("diario-meio");
+    WriteAtDurably(fd_, next_offset_ + half, entry.substr(half), path_);
   } catch (...) {
     // Whatever reached the file after the last whole entry, the next write
     // starts a fresh file rather than append after it.

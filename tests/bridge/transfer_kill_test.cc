@@ -159,6 +159,9 @@ TEST(TransferKillTest, KilledAtEveryStepAndRestarted) {
   steps.push_back("baixa");
   for (int i = 1; i <= 4; ++i) steps.push_back("baixa-registro@" + std::to_string(i));
   steps.push_back("baixa-gravada");
+  // Half of a journal save in the file: the numbering, the copy, the
+  // write-downs begun and the list cleaned up.
+  for (int i = 1; i <= 4; ++i) steps.push_back("diario-meio@" + std::to_string(i));
   // Every other trial with another program appending to the sales table
   // between the kill and the restart.
   bool other = false;
