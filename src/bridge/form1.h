@@ -201,8 +201,9 @@ class TForm1 {
   std::vector<DueRecord> DueRecords(LegacyTable& produto, std::set<std::string>& vistos);
   // Writes down `due` in one go: every record locked and read afresh, the
   // write-downs saved as in progress, the records written and flushed, and
-  // the write-downs saved as done (left to the caller's next save when
-  // `save_done` is false). A record that is locked or whose stock cannot
+  // the write-downs saved as done, the locks held until then. When
+  // `save_done` is false that save is left to the caller's next one, and
+  // the locks to the caller. A record that is locked or whose stock cannot
   // be read is logged and its code put in `retidos`; one deleted or given
   // another code meanwhile is left alone.
   void WriteDownRecords(LegacyTable& produto, const std::vector<DueRecord>& due, std::set<std::string>& retidos,
@@ -211,8 +212,8 @@ class TForm1 {
   // with every record of them locked.
   std::vector<WriteDownIntent> LockAndPlanWriteDowns(LegacyTable& produto, const std::vector<DueRecord>& due,
                                                      std::set<std::string>& retidos);
-  // The writing: each intent's stock into its locked record (its lock ends
-  // with the write), then the table flushed. On failure the intents of the
+  // The writing: each intent's stock into its locked record (locked again
+  // right after the write, which lets the lock go), then the table flushed. On failure the intents of the
   // records not tried leave the journal before their locks are let go.
   void WriteRecords(LegacyTable& produto);
   // The write-downs a killed or failed run was making, settled from the

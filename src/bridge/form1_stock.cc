@@ -64,14 +64,16 @@ void TForm1::baixaEstoqueVeltrix() {
       // The last group's end is saved with the list's cleanup below.
       WriteDownRecords(produto, group, retidos, end < due.size());
     }
-    produto.Close();
     DropFinishedEntries(vistos, retidos);
+    produto.UnlockAllRecords();
+    produto.Close();
   } catch (const std::exception& e) {
     ui_.AppendLog(std::string("Erro(baixaEstoqueVeltrix): ") + e.what() + " - 1");
     // The list keeps every entry with what was applied; the next write-down
     // walks the table again from its first record.
     IgnoringErrors([&] {
       if (produto.Active()) produto.Cancel();
+      produto.UnlockAllRecords();
       produto.Close();
     });
   }
@@ -93,10 +95,13 @@ std::vector<DueRecord> TForm1::DueRecords(LegacyTable& produto, std::set<std::st
 
 void TForm1::WriteDownRecords(LegacyTable& produto, const std::vector<DueRecord>& due, std::set<std::string>& retidos,
                               bool save_done) {
-  // Whatever happens, no lock of the group outlives it.
+  // A failure lets every lock of the group go.
   struct Unlock {
     LegacyTable& table;
-    ~Unlock() { table.UnlockAllRecords(); }
+    bool armed = true;
+    ~Unlock() {
+      if (armed) table.UnlockAllRecords();
+    }
   } unlock{produto};
   std::vector<WriteDownIntent> intents = LockAndPlanWriteDowns(produto, due, retidos);
   if (intents.empty()) return;
@@ -116,7 +121,14 @@ void TForm1::WriteDownRecords(LegacyTable& produto, const std::vector<DueRecord>
   for (const WriteDownIntent& e : state_.baixasEmCurso)
     state_.listaBaixa[static_cast<size_t>(posicaoPendente(e.codigo))].aplicado[e.recno] = e.aplicado;
   state_.baixasEmCurso.clear();
-  if (save_done) PersistState();
+  // The locks end only once the write-downs are saved as done: until then
+  // no other program can change a written stock back to the value it had
+  // before, which a restart would take for a write that never happened.
+  if (!save_done) {
+    unlock.armed = false;
+    return;
+  }
+  PersistState();
 }
 
 std::vector<WriteDownIntent> TForm1::LockAndPlanWriteDowns(LegacyTable& produto, const std::vector<DueRecord>& due,
@@ -167,6 +179,9 @@ void TForm1::WriteRecords(LegacyTable& produto) {
       produto.Edit();
       produto.FieldByName("QUANT").SetAsCurrency(e.depois.TenThousandths());
       produto.Post();
+      // The post lets the record's lock go; it is taken back at once and
+      // held until the write-down is saved as done.
+      produto.LockRecord(e.recno);
       KillPoint("baixa-registro");
     }
     produto.SyncToDisk();
