@@ -154,10 +154,14 @@ TEST(TransferKillTest, KilledAtEveryStepAndRestarted) {
   std::vector<Trial> trials;
   std::vector<std::string> steps = {"reservado", "numeracao", "numerado", "copiado", "marcado"};
   for (int i = 1; i <= 8; ++i) steps.push_back("registro@" + std::to_string(i));
-  for (int i = 1; i <= 4; ++i) {
-    steps.push_back("baixa@" + std::to_string(i));
-    steps.push_back("baixa-gravada@" + std::to_string(i));
-  }
+  // The four product records are written down together: saved as in
+  // progress, written one by one, flushed.
+  steps.push_back("baixa");
+  for (int i = 1; i <= 4; ++i) steps.push_back("baixa-registro@" + std::to_string(i));
+  steps.push_back("baixa-gravada");
+  // Half of a journal save in the file: the numbering, the copy, the
+  // write-downs begun and the list cleaned up.
+  for (int i = 1; i <= 4; ++i) steps.push_back("diario-meio@" + std::to_string(i));
   // Every other trial with another program appending to the sales table
   // between the kill and the restart.
   bool other = false;
