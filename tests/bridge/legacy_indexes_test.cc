@@ -64,10 +64,12 @@ void SeedShop(SalesFixture& f) {
   f.SaleItem(2, 43, "2", "2", "4");
 }
 
-// A bridge started after the shop's indexes were built and configured.
-void Restart(SalesFixture& f) {
+// A bridge started after the shop's indexes were built and configured
+// (in `config` when given, as "--config" names it).
+void Restart(SalesFixture& f, const std::string& config = "") {
   f.form = std::make_unique<TForm1>(f.ui, std::vector<std::string>{f.data_dir, f.pos.path, ""});
   f.form->SetOpenRetryPause(0.05);
+  f.form->SetIndexConfigPath(config);
   f.form->FormCreate();
   f.ui.log.clear();
 }
@@ -106,7 +108,8 @@ TEST(LegacyIndexesTest, SalesWriteDownsAndNumberingKeepEveryIndexCurrent) {
 }
 
 // A missing index and a damaged one are each logged once in the run; the
-// transfers go on, and the sound index is kept current.
+// transfers go on, and the sound index is kept current. The configuration
+// is read from the file "--config" names.
 TEST(LegacyIndexesTest, MissingOrDamagedIndexIsLoggedOnceAndTheWritesGoOn) {
   SalesFixture f;
   SeedShop(f);
@@ -118,7 +121,9 @@ TEST(LegacyIndexesTest, MissingOrDamagedIndexIsLoggedOnceAndTheWritesGoOn) {
   }
   veltrix_test::WriteIndexConfig(
       f, {}, {"kq000006.dat = prodcod.ntx, falta.ntx, ruim.ntx", "kq000009.dat = ruim.ntx", "sem igual"});
-  Restart(f);
+  const std::string config = f.pos.dir.File("outro.ini");
+  std::filesystem::rename(f.data_dir + "/veltrix.ini", config);
+  Restart(f, config);
   f.form->Timer2Timer();
   f.Sale(3, "2");
   f.SaleItem(3, 42, "1", "2", "2");
