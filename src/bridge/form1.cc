@@ -58,6 +58,7 @@ void TForm1::PrepareDataDirectory() {
   // What a killed run left pending: the transfer it was making and the
   // stock write-downs; finished by the start sequence and every tick.
   LoadState();
+  ConfigureIndexes();
 
   // An unreadable marker is reported like any unexpected error; the window
   // and its timers come up all the same. Later, from a tick, it is logged:

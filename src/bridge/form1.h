@@ -17,6 +17,7 @@
 #include "pos/ib_database.h"
 #include "pos/ib_query.h"
 #include "pos/ib_transaction.h"
+#include "bridge/legacy_indexes.h"
 #include "bridge/legacy_tables.h"
 #include "bridge/monitor_ui.h"
 #include "bridge/run_state.h"
@@ -116,6 +117,11 @@ class TForm1 {
   int posicaoPendente(const std::string& codigo) const;
   void acumulaPendente(const std::string& codigo, Money quantidade);
   void baixaEstoqueVeltrix();
+
+  // --- the legacy programs' indexes (form1_indexes.cc) -------------------------
+  // The index configuration file ("--config PATH"); by default veltrix.ini
+  // in the data directory. Set before FormCreate.
+  void SetIndexConfigPath(const std::string& path) { index_config_path_ = path; }
 
   // --- settings ---------------------------------------------------------------
   const std::string& DirVeltrix() const { return dir_veltrix_; }
@@ -223,6 +229,16 @@ class TForm1 {
   void DropFinishedEntries(const std::set<std::string>& vistos, const std::set<std::string>& retidos);
   // Sets the statement's text and executes it once.
   void RunStatement(const std::string& sql);
+  // Indexes (form1_indexes.cc): the configuration read and installed on the
+  // tables the bridge writes, with the repair list of the last run loaded;
+  // the indexes a killed run may have left unsound checked and rebuilt
+  // (tried again every tick until done).
+  void ConfigureIndexes();
+  void RepairIndexes();
+  // The tables whose writes keep indexes, and the name a table has in the
+  // repair list.
+  std::vector<LegacyTable*> IndexedTables();
+  static std::string RepairName(const LegacyTable& table);
 
   MonitorUi& ui_;
   std::vector<std::string> args_;
@@ -243,6 +259,10 @@ class TForm1 {
   bool data_directory_ready_ = false;
   // Why the journal could not be read; while set, no sale moves.
   std::string diario_ilegivel_;
+  std::string index_config_path_;
+  IndexRepairList index_repairs_;
+  // The tables the last run left listed, not yet checked in this run.
+  std::set<std::string> indexes_to_check_;
 };
 
 // The message both buttons show while sales or write-downs are pending.
