@@ -214,6 +214,18 @@ TEST(QxdbfPack, ThePackOfTheFixtureKeepsItsLiveRecordsAndIndexes) {
   EXPECT_EQ(status, 0);
 }
 
+TEST(QxdbfPack, RefusesATableEndingWithAPartialRecord) {
+  qxdbf_test::TempDir dir;
+  const std::string path = dir.File("t.dbf");
+  qxdbf_test::WriteAll(path, Cat(qxdbf_test::BuildTable(kFields, kRecords, 0x03, false), " A0"));
+  const Bytes before = qxdbf_test::ReadAll(path);
+  int status = -1;
+  Qxdbf({"pack", path}, status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(qxdbf_test::ReadAll(path), before);
+  EXPECT_EQ(Starting(dir.path(), "t.dbf."), Lines{});
+}
+
 TEST(QxdbfPack, RefusesATableAnotherProgramHolds) {
   qxdbf_test::TempDir dir;
   const std::string path = dir.File("t.dbf");
