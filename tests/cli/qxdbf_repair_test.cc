@@ -347,8 +347,8 @@ TEST(QxdbfRepair, AKillAtAnyStepLeavesTheTableAsBeforeOrAfter) {
     qxdbf_test::WriteAll(path, damaged);
     ASSERT_EQ(QxdbfKilledAt(kill_at, {"repair", path}), -1);
     const Bytes left = qxdbf_test::ReadAll(path);
-    const bool repaired = left.size() == whole.size() && std::equal(whole.begin() + 4, whole.end(), left.begin() + 4);
-    EXPECT_TRUE(left == damaged || repaired);
+    const bool mended = left.size() == whole.size() && std::equal(whole.begin() + 4, whole.end(), left.begin() + 4);
+    EXPECT_TRUE(left == damaged || mended);
     int status = -1;
     Qxdbf({"repair", path}, status);
     EXPECT_EQ(status, 0);
