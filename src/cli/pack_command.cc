@@ -31,6 +31,10 @@ int Remove(const std::vector<std::string>& in, const char* command, bool all) {
   if (!check.RecordsReadable())
     throw qxdbf::EQxDBFCorruptFile("the field descriptors of \"" + args.table +
                                    "\" do not describe its records (see qxdbf check); nothing changed");
+  // The rewrite copies whole records only; repair keeps the rest aside.
+  if (!all && check.Layout().partial_bytes > 0)
+    throw qxdbf::EQxDBFCorruptFile("\"" + args.table + "\" ends with a partial record: qxdbf repair moves it aside; "
+                                   "nothing changed");
   RequireIndexHeaders(args.indexes);
   qxdbf::TableRewrite rewrite(check, args.table);
   const std::string memo = rewrite.HasMemoFile() ? rewrite.MemoFileName() : std::string();

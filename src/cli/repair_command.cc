@@ -62,7 +62,8 @@ int RepairCommand(const std::vector<std::string>& in) {
   const std::string partial = args.table + ".partial-" + stamp;
   std::vector<std::string> actions;
   if (l.stored_count != static_cast<uint32_t>(l.records))
-    actions.push_back("set the header count from " + std::to_string(l.stored_count) + " to " + std::to_string(l.records));
+    actions.push_back("set the header count from " + std::to_string(l.stored_count) + " to " +
+                      std::to_string(l.records));
   if (l.partial_bytes > 0)
     actions.push_back("move the " + std::to_string(l.partial_bytes) + " bytes after record " +
                       std::to_string(l.records) + " into \"" + partial + "\"");

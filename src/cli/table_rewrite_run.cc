@@ -46,7 +46,8 @@ std::string WriteBackup(const std::string& path, const std::string& stamp) {
   qxdbf::CopyFileMode(path, part);
   if (!qxdbf::RenameFile(part, name)) {
     qxdbf::DeleteFile(part);
-    throw qxdbf::EQxDBFIoError("can not put the backup \"" + name + "\" in place (it exists already?); nothing changed");
+    throw qxdbf::EQxDBFIoError("can not put the backup \"" + name +
+                               "\" in place (it exists already?); nothing changed");
   }
   return name;
 }
@@ -55,7 +56,8 @@ void RequireIndexHeaders(const std::vector<std::string>& indexes) {
   for (const std::string& path : indexes) {
     qxntx::NtxHeader header;
     if (!ReadIndexHeader(path, header))
-      throw qxdbf::EQxDBFBadArgument("\"" + path + "\" has no readable key expression: build it with qxdbf index create");
+      throw qxdbf::EQxDBFBadArgument("\"" + path +
+                                     "\" has no readable key expression: build it with qxdbf index create");
   }
 }
 

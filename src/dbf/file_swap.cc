@@ -83,7 +83,8 @@ void FileSwap::Abandon() noexcept {
   files_.clear();
 }
 
-std::vector<std::string> FileSwap::FinishInterrupted(const std::string& table, const std::vector<std::string>& targets) {
+std::vector<std::string> FileSwap::FinishInterrupted(const std::string& table,
+                                                     const std::vector<std::string>& targets) {
   std::vector<std::string> done;
   const std::string journal = JournalName(table);
   DeleteFile(journal + kNewSuffix);

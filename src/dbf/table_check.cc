@@ -144,7 +144,8 @@ void TableCheck::CheckDescriptorEnd(const Sink& sink) {
   for (int i = 0; i < defs.Count(); ++i) record_end = std::max(record_end, defs[i].Offset() + defs[i].Width());
   auto report = [&](const std::string& text) { sink(TableFinding{0, "", text}); };
   if (record_end != layout_.record_length)
-    report("the record length is " + std::to_string(layout_.record_length) + ", the deletion flag and the fields take " +
+    report("the record length is " + std::to_string(layout_.record_length) +
+           ", the deletion flag and the fields take " +
            std::to_string(record_end));
   uint8_t byte = 0;
   if (ReadByteAt(file_.Proxy(), terminator, byte) && byte != kDescriptorTerminator)
@@ -173,7 +174,8 @@ std::string TableCheck::DateProblem() const {
   std::tm local{};
   localtime_r(&now, &local);
   const int today = (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
-  if (h.Year() * 10000 + h.Month() * 100 + h.Day() > today) return "the date of last update " + shown + " lies in the future";
+  if (h.Year() * 10000 + h.Month() * 100 + h.Day() > today)
+    return "the date of last update " + shown + " lies in the future";
   return "";
 }
 

@@ -29,7 +29,8 @@ std::vector<std::string> Check(const std::vector<std::string>& args, int& status
 }
 
 bool Names(const std::vector<std::string>& lines, const std::string& text) {
-  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const std::string& l) { return l.find(text) != std::string::npos; });
 }
 
 void PutDate(Bytes& b, int year, int month, int day) {
@@ -68,7 +69,8 @@ TEST(QxdbfCheck, TablesOfEveryFormatTheEngineWritesAreClean) {
     }
     int status = -1;
     EXPECT_EQ(Check({path}, status), std::vector<std::string>{});
-    qxdbf_test::CliOutput({"append", path, "CODIGO=A1", "PRECO=1.50", "DATA=2024-01-31", "ATIVO=T", "TEXTO=memo"}, status);
+    qxdbf_test::CliOutput({"append", path, "CODIGO=A1", "PRECO=1.50", "DATA=2024-01-31", "ATIVO=T", "TEXTO=memo"},
+                          status);
     ASSERT_EQ(status, 0);
     qxdbf_test::CliOutput({"append", path, "CODIGO=A2"}, status);
     qxdbf_test::CliOutput({"delete", path, "1"}, status);
@@ -94,7 +96,8 @@ TEST(QxdbfCheck, NamesEachDamage) {
     return table(records);
   };
   const std::vector<Case> cases = {
-      {"stale count", [&] { return table(kRecords, true, -1, -1, 7); }, "t.dbf: the header counts 7 records, the file holds 3"},
+      {"stale count", [&] { return table(kRecords, true, -1, -1, 7); },
+       "t.dbf: the header counts 7 records, the file holds 3"},
       {"partial record",
        [&] {
          Bytes b = table(kRecords, false);
@@ -118,7 +121,8 @@ TEST(QxdbfCheck, NamesEachDamage) {
          return b;
        },
        "t.dbf: the 0x1A after record 3 is followed by 2 more bytes"},
-      {"no marker", [&] { return table(kRecords, false); }, "t.dbf: the 0x1A end-of-file marker is missing after record 3"},
+      {"no marker", [&] { return table(kRecords, false); },
+       "t.dbf: the 0x1A end-of-file marker is missing after record 3"},
       {"header length past the descriptors", [&] { return table(kRecords, true, kHeaderLength + 3); },
        "t.dbf: the header length is 164, the descriptors end at 161"},
       {"header length inside the descriptors", [&] { return table(kRecords, true, kHeaderLength - 40); },
@@ -222,7 +226,8 @@ TEST(QxdbfCheck, NamesMemoPointersThatNameNoMemo) {
     const std::string table = dir.File(std::string(name) + ".dbf");
     const std::string memo = std::string(name) == "notas_dbt" ? "dbt" : "fpt";
     fs::copy_file(std::string(VELTRIX_MEMO_FIXTURES) + "/" + name + ".dbf", table);
-    fs::copy_file(std::string(VELTRIX_MEMO_FIXTURES) + "/" + name + "." + memo, dir.File(std::string(name) + "." + memo));
+    fs::copy_file(std::string(VELTRIX_MEMO_FIXTURES) + "/" + name + "." + memo,
+                  dir.File(std::string(name) + "." + memo));
     qxdbf::DbfFile file;
     qxdbf_test::OpenDbfFile(file, table);
     file.ReadFieldDescriptors();
@@ -235,9 +240,11 @@ TEST(QxdbfCheck, NamesMemoPointersThatNameNoMemo) {
     // Ten digits in a dBase III table, 32 bits in this FoxPro one.
     auto put = [&](int64_t at, uint32_t where) {
       std::string text = std::to_string(where);
-      if (texto.Width() == 4) text = std::string{static_cast<char>(where & 0xFF), static_cast<char>((where >> 8) & 0xFF),
-                                                 static_cast<char>((where >> 16) & 0xFF), static_cast<char>(where >> 24)};
-      else text.insert(0, static_cast<size_t>(texto.Width()) - text.size(), ' ');
+      if (texto.Width() == 4)
+        text = {static_cast<char>(where & 0xFF), static_cast<char>((where >> 8) & 0xFF),
+                static_cast<char>((where >> 16) & 0xFF), static_cast<char>(where >> 24)};
+      else
+        text.insert(0, static_cast<size_t>(texto.Width()) - text.size(), ' ');
       std::copy(text.begin(), text.end(), bytes.begin() + at);
     };
     put(rec2, 999999);
@@ -267,7 +274,8 @@ TEST(QxdbfCheck, NamesIndexEntriesForMissingRecordsAndRecordsWithoutEntries) {
   ASSERT_EQ(status, 0);
   auto lines = Check({table, "--index", index}, status);
   EXPECT_EQ(status, 1);
-  EXPECT_TRUE(Names(lines, index + ", record 3001: the record has no entry in the index")) << ::testing::PrintToString(lines);
+  EXPECT_TRUE(Names(lines, index + ", record 3001: the record has no entry in the index"))
+      << ::testing::PrintToString(lines);
   EXPECT_TRUE(Names(lines, index + ": TQxNTXIndex.VerifyIndex: ItemCount in index 3000, but record count in dbf 3001"))
       << ::testing::PrintToString(lines);
 
@@ -282,7 +290,8 @@ TEST(QxdbfCheck, NamesIndexEntriesForMissingRecordsAndRecordsWithoutEntries) {
   qxdbf_test::WriteAll(table, bytes);
   lines = Check({table, "--index", index}, status);
   EXPECT_EQ(status, 1);
-  EXPECT_TRUE(Names(lines, index + ", record 3000: the index has an entry for record 3000, which the table does not hold"))
+  EXPECT_TRUE(
+      Names(lines, index + ", record 3000: the index has an entry for record 3000, which the table does not hold"))
       << ::testing::PrintToString(lines);
 }
 

@@ -29,7 +29,8 @@ std::string Quoted(const std::string& text) {
 }
 
 bool Names(const Lines& lines, const std::string& text) {
-  return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const std::string& l) { return l.find(text) != std::string::npos; });
 }
 
 // The names in `dir` starting with `prefix`.
@@ -214,6 +215,18 @@ TEST(QxdbfPack, ThePackOfTheFixtureKeepsItsLiveRecordsAndIndexes) {
   EXPECT_EQ(status, 0);
 }
 
+TEST(QxdbfPack, RefusesATableEndingWithAPartialRecord) {
+  qxdbf_test::TempDir dir;
+  const std::string path = dir.File("t.dbf");
+  qxdbf_test::WriteAll(path, Cat(qxdbf_test::BuildTable(kFields, kRecords, 0x03, false), " A0"));
+  const Bytes before = qxdbf_test::ReadAll(path);
+  int status = -1;
+  Qxdbf({"pack", path}, status);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(qxdbf_test::ReadAll(path), before);
+  EXPECT_EQ(Starting(dir.path(), "t.dbf."), Lines{});
+}
+
 TEST(QxdbfPack, RefusesATableAnotherProgramHolds) {
   qxdbf_test::TempDir dir;
   const std::string path = dir.File("t.dbf");
@@ -334,7 +347,8 @@ TEST(QxdbfRepair, AKillAtAnyStepLeavesTheTableAsBeforeOrAfter) {
     qxdbf_test::WriteAll(path, damaged);
     ASSERT_EQ(QxdbfKilledAt(kill_at, {"repair", path}), -1);
     const Bytes left = qxdbf_test::ReadAll(path);
-    EXPECT_TRUE(left == damaged || (left.size() == whole.size() && std::equal(whole.begin() + 4, whole.end(), left.begin() + 4)));
+    const bool mended = left.size() == whole.size() && std::equal(whole.begin() + 4, whole.end(), left.begin() + 4);
+    EXPECT_TRUE(left == damaged || mended);
     int status = -1;
     Qxdbf({"repair", path}, status);
     EXPECT_EQ(status, 0);
@@ -404,13 +418,15 @@ TEST(QxdbfPack, ADBase4MemoFileIsCompactedAndItsFreeListChecked) {
   qxdbf::DbfFile file;
   qxdbf_test::OpenDbfFile(file, table);
   file.ReadFieldDescriptors();
-  const size_t texto = static_cast<size_t>(file.HeaderLength() + 2 * file.RecordLength() + file.FieldDefs()[1].Offset());
+  const size_t texto =
+      static_cast<size_t>(file.HeaderLength() + 2 * file.RecordLength() + file.FieldDefs()[1].Offset());
   file.Proxy().Close();
   const Bytes good = bytes;
   const std::string first = "         1";
   std::copy(first.begin(), first.end(), bytes.begin() + static_cast<std::ptrdiff_t>(texto));
   qxdbf_test::WriteAll(table, bytes);
-  EXPECT_TRUE(Names(Qxdbf({"check", table}, status), "record 3, TEXTO: memo pointer 1 points into the memo file's free list"));
+  EXPECT_TRUE(Names(Qxdbf({"check", table}, status),
+                    "record 3, TEXTO: memo pointer 1 points into the memo file's free list"));
   qxdbf_test::WriteAll(table, good);
 
   const auto size = fs::file_size(memo);
