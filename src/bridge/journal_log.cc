@@ -39,7 +39,11 @@ std::string EntryOf(uint64_t seq, const std::string& text) {
   char line[kMaxEntryLine];
   std::snprintf(line, sizeof line, "entrada %llu %zu %08X\n", static_cast<unsigned long long>(seq), text.size(),
                 static_cast<unsigned>(Crc32(text)));
-  return line + text;
+  // Built by appending: GCC at -O3 warns (-Wrestrict, wrongly) about a
+  // string put before another in one expression.
+  std::string entry(line);
+  entry += text;
+  return entry;
 }
 
 bool ReadNumber(std::string_view& rest, uint64_t& value, int base, char end) {
