@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_table.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_options.h"
 #include "cli/csv_reader.h"
@@ -202,7 +203,7 @@ void FillRecord(qxdbf::TQxDBFNTX& table, const std::vector<ImportColumn>& column
         AssignText(*column.field, cells[i], options);
     } catch (const qxdbf::EQxDBFError& e) {
       throw qxdbf::EQxDBFBadArgument("line " + std::to_string(line) + ", field " +
-                                     ShownFieldName(column.field->FieldName(), options) + ": " + e.what());
+                                     ShownFieldName(column.field->FieldName(), options) + ": " + ShownMessage(e.what()));
     }
   }
 }
@@ -284,7 +285,7 @@ int Importer::Run(std::istream& in) {
     }
   } catch (const qxdbf::EQxDBFIndexNotUpdated& e) {
     ++stored_;
-    std::fprintf(stderr, "qxdbf: %s; rebuild it with qxdbf reindex\n", e.what());
+    std::fprintf(stderr, "qxdbf: %s; rebuild it with qxdbf reindex\n", ShownMessage(e.what()).c_str());
     return Finish(kExitIndexNotUpdated);
   } catch (const std::exception&) {
     Finish(kExitFailed);  // the count of what is in, then the reason
