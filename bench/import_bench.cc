@@ -12,7 +12,11 @@
 //     to ROWS when PYTHON_ROWS is smaller, which the report says).
 // Each table must end with ROWS records. Export: `qxdbf dump` of a
 // generated product table of ROWS records as CSV and as JSON Lines, to
-// /dev/null, best of three, JSON Lines as a ratio to CSV.
+// /dev/null, best of three, JSON Lines as a ratio to CSV. Every figure is
+// given as wall-clock time and as processor time, each with its ratio.
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -95,11 +99,25 @@ int32_t RecordsIn(const std::string& path) {
   return count;
 }
 
-// Runs a shell command and answers its seconds; raises when it fails.
-double TimedCommand(const std::string& command) {
-  const double start = NowSeconds();
+// Wall-clock seconds and the processor seconds (user and system) spent:
+// on a machine shared with other work the second tells more.
+struct Timing {
+  double wall = 0;
+  double cpu = 0;
+};
+
+double CpuSeconds(int who) {
+  rusage usage{};
+  getrusage(who, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Runs a shell command and answers its timing; raises when it fails.
+Timing TimedCommand(const std::string& command) {
+  const double start = NowSeconds(), cpu = CpuSeconds(RUSAGE_CHILDREN);
   if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
-  return NowSeconds() - start;
+  return {NowSeconds() - start, CpuSeconds(RUSAGE_CHILDREN) - cpu};
 }
 
 void CheckCount(const std::string& path, int64_t rows, const char* who) {
@@ -108,9 +126,10 @@ void CheckCount(const std::string& path, int64_t rows, const char* who) {
                              std::to_string(rows));
 }
 
-void Report(const char* what, double seconds, int64_t rows, double baseline) {
-  std::printf("  %-34s %8.2f s  %12s rows/s  %6.2fx the engine's appends\n", what, seconds,
-              Grouped(static_cast<double>(rows) / seconds).c_str(), seconds / baseline);
+void Report(const char* what, const Timing& t, int64_t rows, const Timing& baseline) {
+  std::printf("  %-32s %7.2f s %11s rows/s %6.2fx | cpu %7.2f s %6.2fx\n", what, t.wall,
+              Grouped(static_cast<double>(rows) / t.wall).c_str(), t.wall / baseline.wall, t.cpu,
+              t.cpu / baseline.cpu);
 }
 
 void ImportBench(const ScratchDir& dir, int64_t rows, int64_t python_rows) {
@@ -118,32 +137,36 @@ void ImportBench(const ScratchDir& dir, int64_t rows, int64_t python_rows) {
   WriteRows(data, rows);
   std::printf("import of %s rows (%s)\n", Grouped(static_cast<double>(rows)).c_str(), data.c_str());
 
+  std::printf("  (wall seconds, rows a second and the ratio to the engine's appends; then processor seconds\n"
+              "  and their ratio)\n");
   const std::string engine_table = dir.File("engine.dbf");
   CreateTable(engine_table, SalesFields());
-  double start = NowSeconds();
+  const double start = NowSeconds(), cpu = CpuSeconds(RUSAGE_SELF);
   EngineAppends(engine_table, data);
-  const double engine = NowSeconds() - start;
+  const Timing engine{NowSeconds() - start, CpuSeconds(RUSAGE_SELF) - cpu};
   CheckCount(engine_table, rows, "the engine's appends");
   Report("engine appends (baseline)", engine, rows, engine);
 
   for (const bool exclusive : {true, false}) {
     const std::string table = dir.File(exclusive ? "exclusive.dbf" : "shared.dbf");
     CreateTable(table, SalesFields());
-    const double seconds = TimedCommand(std::string(QXDBF_PATH) + " import " + table + " " + data +
+    const Timing seconds = TimedCommand(std::string(QXDBF_PATH) + " import " + table + " " + data +
                                         (exclusive ? " --exclusive" : "") + " 2>/dev/null");
     CheckCount(table, rows, "qxdbf import");
     Report(exclusive ? "qxdbf import --exclusive" : "qxdbf import (shared, locks)", seconds, rows, engine);
   }
 
   const std::string python_table = dir.File("python.dbf");
-  const double python = TimedCommand("/usr/bin/python3 " + std::string(PYTHON_DBF_SCRIPT) + " " + python_table + " " +
-                                     data + " " + std::to_string(python_rows));
+  const Timing python = TimedCommand("/usr/bin/python3 " + std::string(PYTHON_DBF_SCRIPT) + " " + python_table +
+                                     " " + data + " " + std::to_string(python_rows));
   CheckCount(python_table, python_rows, "python3-dbf");
-  const double scaled = python * static_cast<double>(rows) / static_cast<double>(python_rows);
-  Report(python_rows == rows ? "python3-dbf" : "python3-dbf (scaled from fewer)", scaled, rows, engine);
+  const double scale = static_cast<double>(rows) / static_cast<double>(python_rows);
+  Report(python_rows == rows ? "python3-dbf" : "python3-dbf (scaled from fewer)",
+         {python.wall * scale, python.cpu * scale}, rows, engine);
   if (python_rows != rows)
-    std::printf("  (python3-dbf appended %s rows in %.2f s; its time is scaled to %s)\n",
-                Grouped(static_cast<double>(python_rows)).c_str(), python, Grouped(static_cast<double>(rows)).c_str());
+    std::printf("  (python3-dbf appended %s rows in %.2f s; its times are scaled to %s)\n",
+                Grouped(static_cast<double>(python_rows)).c_str(), python.wall,
+                Grouped(static_cast<double>(rows)).c_str());
 }
 
 void DumpBench(const ScratchDir& dir, int64_t rows) {
@@ -151,16 +174,19 @@ void DumpBench(const ScratchDir& dir, int64_t rows) {
   WriteProductTable(table, rows);
   std::printf("dump of a product table of %s records (42 fields), best of %d\n",
               Grouped(static_cast<double>(rows)).c_str(), kDumpRuns);
-  double best[2] = {1e9, 1e9};
+  Timing best[2] = {{1e9, 1e9}, {1e9, 1e9}};
   const char* const formats[2] = {"csv", "jsonl"};
-  for (int run = 0; run < kDumpRuns; ++run)
-    for (int f = 0; f < 2; ++f)
-      best[f] = std::min(best[f], TimedCommand(std::string(QXDBF_PATH) + " dump " + table + " --format " +
-                                               formats[f] + " >/dev/null"));
-  std::printf("  dump --format csv    %8.2f s  %12s records/s\n", best[0],
-              Grouped(static_cast<double>(rows) / best[0]).c_str());
-  std::printf("  dump --format jsonl  %8.2f s  %12s records/s  %6.2fx csv\n", best[1],
-              Grouped(static_cast<double>(rows) / best[1]).c_str(), best[1] / best[0]);
+  for (int run = 0; run < kDumpRuns; ++run) {
+    for (int f = 0; f < 2; ++f) {
+      const Timing t = TimedCommand(std::string(QXDBF_PATH) + " dump " + table + " --format " + formats[f] +
+                                    " >/dev/null");
+      best[f] = {std::min(best[f].wall, t.wall), std::min(best[f].cpu, t.cpu)};
+    }
+  }
+  for (int f = 0; f < 2; ++f)
+    std::printf("  dump --format %-6s %7.2f s %11s records/s %6.2fx | cpu %7.2f s %6.2fx csv\n", formats[f],
+                best[f].wall, Grouped(static_cast<double>(rows) / best[f].wall).c_str(), best[f].wall / best[0].wall,
+                best[f].cpu, best[f].cpu / best[0].cpu);
 }
 
 }  // namespace
