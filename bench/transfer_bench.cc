@@ -6,8 +6,8 @@
 // Each run puts ten pending sales of three items each (30 products, spread
 // over the catalogue) into an embedded point-of-sale database and runs one
 // cycle tick: probe, plan, journal, numbering, 40 appends to the legacy
-// sales table, the write-down walk over PRODUCTS legacy products (every
-// written record with its journal entry flushed before and after), and the
+// sales table, the write-down walk over PRODUCTS legacy products (the 30
+// records written together, the journal flushed before and after), and the
 // marking. The baseline, measured in the same run on the same files, is a
 // bare loop doing the same legacy writes: 40 appends to the sales table
 // opened exclusively, and one walk over the product table writing the 30

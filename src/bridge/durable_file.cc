@@ -91,4 +91,31 @@ void SyncFile(const std::string& path) {
   if (fsync(d.fd) != 0) RaiseErrno("fsync " + path);
 }
 
+int OpenForWriting(const std::string& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) RaiseErrno("open " + path);
+  return fd;
+}
+
+void WriteAt(int fd, uint64_t offset, const std::string& bytes, const std::string& path) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) RaiseErrno("write " + path);
+    done += static_cast<size_t>(n);
+  }
+}
+
+void WriteAtDurably(int fd, uint64_t offset, const std::string& bytes, const std::string& path) {
+  WriteAt(fd, offset, bytes, path);
+  // The data and what reading it back needs (the size, when it grew); the
+  // times are not worth a journal commit of their own.
+  if (fdatasync(fd) != 0) RaiseErrno("fdatasync " + path);
+}
+
+void CloseFile(int fd) {
+  if (fd >= 0) close(fd);
+}
+
 }  // namespace veltrix

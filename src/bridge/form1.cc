@@ -5,6 +5,7 @@
 
 #include "bridge/legacy_paths.h"
 #include "bridge/marker_stamp.h"
+#include "bridge/transfer_journal.h"
 #include "pos/pos_settings.h"
 
 namespace veltrix {
@@ -31,6 +32,7 @@ std::string TForm1::MarkerPath() const { return LegacyPath(dir_veltrix_, "KQ0000
 void TForm1::FormCreate() {
   state_ = RunState{};
   dir_veltrix_ = Argument(1).empty() ? kDefaultDataDirectory : Argument(1);
+  journal_.SetPath(JournalPath(dir_veltrix_));
   tables_.PointAt(dir_veltrix_);
   if (!Argument(2).empty()) database_.SetDatabaseName(Argument(2));
 
@@ -56,6 +58,7 @@ void TForm1::PrepareDataDirectory() {
   // What a killed run left pending: the transfer it was making and the
   // stock write-downs; finished by the start sequence and every tick.
   LoadState();
+  ConfigureIndexes();
 
   // An unreadable marker is reported like any unexpected error; the window
   // and its timers come up all the same. Later, from a tick, it is logged:

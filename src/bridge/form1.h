@@ -17,11 +17,19 @@
 #include "pos/ib_database.h"
 #include "pos/ib_query.h"
 #include "pos/ib_transaction.h"
+#include "bridge/legacy_indexes.h"
 #include "bridge/legacy_tables.h"
 #include "bridge/monitor_ui.h"
 #include "bridge/run_state.h"
+#include "bridge/transfer_journal.h"
 
 namespace veltrix {
+
+// A product record owed a write-down, as the walk found it.
+struct DueRecord {
+  int recno = 0;
+  std::string codigo;
+};
 
 // Mouse messages of the tray icon's callback.
 inline constexpr int kTrayLeftButtonDown = 513;
@@ -110,6 +118,11 @@ class TForm1 {
   void acumulaPendente(const std::string& codigo, Money quantidade);
   void baixaEstoqueVeltrix();
 
+  // --- the legacy programs' indexes (form1_indexes.cc) -------------------------
+  // The index configuration file ("--config PATH"); by default veltrix.ini
+  // in the data directory. Set before FormCreate.
+  void SetIndexConfigPath(const std::string& path) { index_config_path_ = path; }
+
   // --- settings ---------------------------------------------------------------
   const std::string& DirVeltrix() const { return dir_veltrix_; }
   // Command-line argument n (1 to 3), empty when absent.
@@ -188,24 +201,50 @@ class TForm1 {
   bool ResumeCopy();
   void PersistState();
   void LoadState();
-  // Stock write-down (form1_stock.cc): the current product record's pending
-  // quantity taken off its stock; false when the record was deleted or
-  // changed its code meanwhile (the cursor then stands on another record
-  // that has not been looked at). A record that is locked or whose stock
-  // cannot be read is logged and put in `retidos`; every pending code met
-  // goes into `vistos`.
-  bool WriteDownRecord(LegacyTable& produto, std::set<std::string>& vistos, std::set<std::string>& retidos);
-  // The write-down a killed run was making, settled from the record.
+  // Stock write-down (form1_stock.cc): the walk over the open product table
+  // that finds the records owed a write-down (unlocked: each is read again
+  // under its lock), putting every pending code met into `vistos`.
+  std::vector<DueRecord> DueRecords(LegacyTable& produto, std::set<std::string>& vistos);
+  // Writes down `due` in one go: every record locked and read afresh, the
+  // write-downs saved as in progress, the records written and flushed, and
+  // the write-downs saved as done, the locks held until then. When
+  // `save_done` is false that save is left to the caller's next one, and
+  // the locks to the caller. A record that is locked or whose stock cannot
+  // be read is logged and its code put in `retidos`; one deleted or given
+  // another code meanwhile is left alone.
+  void WriteDownRecords(LegacyTable& produto, const std::vector<DueRecord>& due, std::set<std::string>& retidos,
+                        bool save_done);
+  // The locking and reading of WriteDownRecords: the write-downs to make,
+  // with every record of them locked.
+  std::vector<WriteDownIntent> LockAndPlanWriteDowns(LegacyTable& produto, const std::vector<DueRecord>& due,
+                                                     std::set<std::string>& retidos);
+  // The writing: each intent's stock into its locked record (locked again
+  // right after the write, which lets the lock go), then the table flushed. On failure the intents of the
+  // records not tried leave the journal before their locks are let go.
+  void WriteRecords(LegacyTable& produto);
+  // The write-downs a killed or failed run was making, settled from the
+  // records.
   void SettleWriteDownInProgress(LegacyTable& produto);
   // Entries every live record of their code has received leave the list.
   void DropFinishedEntries(const std::set<std::string>& vistos, const std::set<std::string>& retidos);
   // Sets the statement's text and executes it once.
   void RunStatement(const std::string& sql);
+  // Indexes (form1_indexes.cc): the configuration read and installed on the
+  // tables the bridge writes, with the repair list of the last run loaded;
+  // the indexes a killed run may have left unsound checked and rebuilt
+  // (tried again every tick until done).
+  void ConfigureIndexes();
+  void RepairIndexes();
+  // The tables whose writes keep indexes, and the name a table has in the
+  // repair list.
+  std::vector<LegacyTable*> IndexedTables();
+  static std::string RepairName(const LegacyTable& table);
 
   MonitorUi& ui_;
   std::vector<std::string> args_;
   std::string dir_veltrix_;
   RunState state_;
+  TransferJournal journal_;
   LegacyTables tables_;
   TIBDatabase database_;
   TIBTransaction transaction_;
@@ -220,6 +259,10 @@ class TForm1 {
   bool data_directory_ready_ = false;
   // Why the journal could not be read; while set, no sale moves.
   std::string diario_ilegivel_;
+  std::string index_config_path_;
+  IndexRepairList index_repairs_;
+  // The tables the last run left listed, not yet checked in this run.
+  std::set<std::string> indexes_to_check_;
 };
 
 // The message both buttons show while sales or write-downs are pending.

@@ -94,8 +94,10 @@ bool TForm1::RunStartSteps() {
                   std::to_string(state_.falhasConversao) + ")");
     return false;
   }
+  // The indexes a killed run left unsound, then the transfer it left half
+  // done, are put right first.
+  RepairIndexes();
   Connect();
-  // A transfer a killed run left half done is finished first.
   recuperaTransferencia();
   baixaEstoqueVeltrix();
   Connect();
@@ -124,6 +126,7 @@ void TForm1::Timer2Timer() {
   try {
     state_.contadorCiclos += 1;
     if (state_.contadorCiclos >= kTicksBeforeMarkerCheck && MarkerChanged()) ReExportCatalogue();
+    RepairIndexes();
     // A new batch only once the last one is complete; the pending
     // write-downs are retried at every tick, also without a new sale.
     const bool livre = recuperaTransferencia();

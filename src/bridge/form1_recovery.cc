@@ -51,7 +51,7 @@ bool IsRecordOf(LegacyTable& vendas, const PlannedRecord& record) {
 
 }  // namespace
 
-void TForm1::PersistState() { SaveJournal(JournalPath(dir_veltrix_), state_); }
+void TForm1::PersistState() { journal_.Save(state_); }
 
 void TForm1::LoadState() {
   try {

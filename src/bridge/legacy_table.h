@@ -1,10 +1,15 @@
 // The bridge's legacy table object: the engine's table with the few looks
 // at the stored bytes that the transfers need to tell an unreadable value
-// from an empty one and a cut-short file from a whole one.
+// from an empty one and a cut-short file from a whole one, and the legacy
+// programs' NTX indexes kept current by its writes.
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <functional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "dbf/dbf_ntx.h"
 
@@ -22,6 +27,42 @@ class LegacyTable : public qxdbf::TQxDBFNTX {
   uint32_t HeaderRecordCount() const;
   // Flushes what was written into the table file to the disk.
   void SyncToDisk() const;
+
+  // ---- the legacy programs' indexes (legacy_table_indexes.cc) ----
+  // The NTX files opened with the table from its next open on (key and FOR
+  // expressions from their headers) and kept current by every write, under
+  // the index lock the legacy programs take. None is active: the table is
+  // read in record order. An index that does not open, or that fails to
+  // take a change, is reported to OnIndexFault and left out until the next
+  // open; the writes go on without it.
+  void SetIndexFiles(std::vector<std::string> paths) { index_files_ = std::move(paths); }
+  const std::vector<std::string>& IndexFiles() const { return index_files_; }
+  // The index files open with the table now.
+  std::vector<std::string> OpenIndexFiles() const;
+  std::function<void(const std::string& file, const std::string& reason)> OnIndexFault;
+  // Called before the first change of an open reaches an index (a kill from
+  // then on may leave an index short of a key) and after the close that
+  // wrote every change back and flushed it to the disk. Raising from the
+  // first refuses the write.
+  std::function<void()> OnIndexWritesBegin;
+  std::function<void()> OnIndexWritesEnd;
+
+ protected:
+  void InternalOpen() override;
+  void InternalClose() override;
+  bool LockKeys() override;
+  int32_t KeysAppended(const uint8_t* record, int32_t recno) override;
+  int32_t KeysPosted(const uint8_t* before, const uint8_t* after, int32_t recno) override;
+
+ private:
+  // The indexes named by a failed key change leave the table.
+  void DropFailedIndexes();
+  // Reports the indexes `failure` names and marks them to be dropped.
+  void NoteFailedIndexes(const std::exception& failure);
+
+  std::vector<std::string> index_files_;
+  std::set<std::string> failed_indexes_;
+  bool index_writes_begun_ = false;
 };
 
 }  // namespace veltrix

@@ -79,7 +79,7 @@ size_t PendingSales(const RunState& state) { return state.lote ? state.lote->sal
 
 size_t PendingWriteDowns(const RunState& state) {
   const size_t pending = state.listaBaixa.size();
-  return state.baixaEmCurso && pending == 0 ? 1 : pending;
+  return pending == 0 ? state.baixasEmCurso.size() : pending;
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ struct RunState {
   // Kept in the transfer journal as well (with listaBaixa), so that a
   // restart finishes what a killed run left half done.
   std::optional<TransferBatch> lote;           // the sales transfer not yet complete
-  std::optional<WriteDownIntent> baixaEmCurso; // the product record being written down
+  std::vector<WriteDownIntent> baixasEmCurso;  // the product records being written down
   // Point-of-sale rows that cannot be copied, each logged once per run and
   // left pending ("routine:key"); the sales among them are left out of the
   // probe, so that they do not keep the sales behind them out.
@@ -46,7 +46,7 @@ struct RunState {
   std::set<int> vendasRejeitadas;
 
   // Sales or write-downs are pending: the buttons refuse to act.
-  bool Pending() const { return gravandoVendas || !listaBaixa.empty() || lote.has_value() || baixaEmCurso.has_value(); }
+  bool Pending() const { return gravandoVendas || !listaBaixa.empty() || lote.has_value() || !baixasEmCurso.empty(); }
 };
 
 }  // namespace veltrix

@@ -190,9 +190,9 @@ void ParseLine(const Words& w, RunState& state) {
     }
     state.listaBaixa.push_back(item);
   } else if (kind == "emcurso") {
-    if (state.baixaEmCurso || w.Size() != 6) w.Bad();
-    state.baixaEmCurso =
-        WriteDownIntent{Unescape(w.At(1)), static_cast<int>(w.Integer(2)), w.MoneyAt(3), w.MoneyAt(4), w.MoneyAt(5)};
+    if (w.Size() != 6) w.Bad();
+    state.baixasEmCurso.push_back(
+        WriteDownIntent{Unescape(w.At(1)), static_cast<int>(w.Integer(2)), w.MoneyAt(3), w.MoneyAt(4), w.MoneyAt(5)});
   } else {
     w.Bad();
   }
@@ -217,9 +217,9 @@ std::string JournalText(const RunState& state) {
     for (const auto& [recno, applied] : item.aplicado) out << ' ' << recno << ':' << MoneyText(applied);
     out << '\n';
   }
-  if (const auto& e = state.baixaEmCurso) {
-    out << "emcurso " << Escape(e->codigo) << ' ' << e->recno << ' ' << MoneyText(e->antes) << ' '
-        << MoneyText(e->depois) << ' ' << MoneyText(e->aplicado) << '\n';
+  for (const WriteDownIntent& e : state.baixasEmCurso) {
+    out << "emcurso " << Escape(e.codigo) << ' ' << e.recno << ' ' << MoneyText(e.antes) << ' '
+        << MoneyText(e.depois) << ' ' << MoneyText(e.aplicado) << '\n';
   }
   out << kEndLine << '\n';
   return out.str();
@@ -243,20 +243,40 @@ void ParseJournal(const std::string& text, RunState& state) {
   if (!ended) throw std::runtime_error("diário incompleto");
   state.lote = std::move(read.lote);
   state.listaBaixa = std::move(read.listaBaixa);
-  state.baixaEmCurso = std::move(read.baixaEmCurso);
+  state.baixasEmCurso = std::move(read.baixasEmCurso);
+}
+
+namespace {
+
+bool NothingPending(const RunState& state) {
+  return !state.lote && state.listaBaixa.empty() && state.baixasEmCurso.empty();
+}
+
+}  // namespace
+
+void TransferJournal::SetPath(const std::string& path) { log_ = std::make_unique<JournalLog>(path); }
+
+void TransferJournal::Save(const RunState& state) {
+  if (!log_) throw std::logic_error("transfer journal saved before its path was set");
+  if (NothingPending(state)) {
+    log_->Remove();
+    return;
+  }
+  log_->Write(JournalText(state));
 }
 
 void SaveJournal(const std::string& path, const RunState& state) {
-  if (!state.lote && state.listaBaixa.empty() && !state.baixaEmCurso) {
-    RemoveFileDurably(path);
-    return;
-  }
-  WriteFileDurably(path, JournalText(state));
+  TransferJournal journal;
+  journal.SetPath(path);
+  journal.Save(state);
 }
 
 bool LoadJournal(const std::string& path, RunState& state) {
+  std::string content;
+  if (!ReadWholeFile(path, content)) return false;
   std::string text;
-  if (!ReadWholeFile(path, text)) return false;
+  // A file of an earlier version holds the text alone.
+  if (!LastJournalEntry(content, text)) text = std::move(content);
   ParseJournal(text, state);
   return true;
 }

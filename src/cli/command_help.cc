@@ -159,6 +159,35 @@ const char* const kReindexHelp =
     "\n"
     "Rebuilds index files from the table, in place.\n";
 
+const char* const kCheckHelp =
+    "usage: qxdbf check TABLE [--index FILE.ntx...] [--json]\n"
+    "\n"
+    "Reads the table (shared) and says what is wrong with it, its memo file and\n"
+    "the given indexes, one finding a line with the record number and field where\n"
+    "it applies; --json prints each finding as a JSON line. Status 0 when clean,\n"
+    "1 with findings, 2 when the table cannot be read.\n";
+
+const char* const kRepairHelp =
+    "usage: qxdbf repair TABLE [--index FILE.ntx...] [--dry-run]\n"
+    "\n"
+    "Holds the table exclusively and, after writing a backup TABLE.bak-<date-time>\n"
+    "beside it (refusing to run without one), sets the header's record count from\n"
+    "the file, moves a partial last record into TABLE.partial-<date-time>, writes\n"
+    "the end-of-file mark and builds the given indexes anew. Values that do not\n"
+    "decode are listed, never changed. --dry-run prints what it would do.\n";
+
+const char* const kPackHelp =
+    "usage: qxdbf pack TABLE [--index FILE.ntx...]\n"
+    "\n"
+    "Holds the table exclusively and, after a backup TABLE.bak-<date-time>, removes\n"
+    "the deleted records, compacts the memo file and builds the given indexes anew.\n";
+
+const char* const kZapHelp =
+    "usage: qxdbf zap TABLE [--index FILE.ntx...]\n"
+    "\n"
+    "Holds the table exclusively and, after a backup TABLE.bak-<date-time>, removes\n"
+    "every record and empties the given indexes.\n";
+
 const char* const kGeneralNotes =
     "Values are given as dump prints them, in the terminal's UTF-8; the table's\n"
     "text is in the code page its header names (Windows-1252 when it names none),\n"

@@ -22,6 +22,10 @@ extern const char* const kLocateHelp;
 extern const char* const kLookupHelp;
 extern const char* const kIndexHelp;
 extern const char* const kReindexHelp;
+extern const char* const kCheckHelp;
+extern const char* const kRepairHelp;
+extern const char* const kPackHelp;
+extern const char* const kZapHelp;
 
 // The notes on values, code pages and locks that the general help ends with.
 extern const char* const kGeneralNotes;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 
 #include "dbf/errors.h"
 #include "expr/expr_parser.h"
@@ -75,6 +76,18 @@ void BuildIndex(qxntx::TQxNTXIndex& index, const std::string& method) {
       return;
     }
   throw qxdbf::EQxDBFBadArgument("unknown method \"" + name + "\"");
+}
+
+bool ReadIndexHeader(const std::string& path, qxntx::NtxHeader& header) {
+  std::ifstream file(path, std::ios::binary);
+  std::vector<uint8_t> bytes(qxntx::kNtxPageSize);
+  if (!file.read(reinterpret_cast<char*>(bytes.data()), qxntx::kNtxPageSize)) return false;
+  try {
+    header = qxntx::DecodeHeader(bytes.data(), path);
+  } catch (const qxdbf::EQxDBFError&) {
+    return false;
+  }
+  return !header.key_expr.empty();
 }
 
 void ShowProgress(qxntx::TQxNTXIndex& index, const std::string& label) {

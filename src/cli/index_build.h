@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ntx/ntx_format.h"
 #include "ntx/ntx_index.h"
 
 namespace qxdbf_cli {
@@ -21,6 +22,10 @@ const std::vector<std::string>& MethodNames();
 // and inactive. `method` empty: the fastest the benchmark measured that
 // serves the index (the quick sorter refuses unique indexes).
 void BuildIndex(qxntx::TQxNTXIndex& index, const std::string& method);
+
+// The header of an index file that may be damaged below its header; false
+// when it cannot be read or names no key expression.
+bool ReadIndexHeader(const std::string& path, qxntx::NtxHeader& header);
 
 // While `index` builds, a line on standard error shows the percent of
 // records read, then of the tree written; nothing when standard error is

@@ -2,7 +2,6 @@
 // opened shared with Clipper-compatible locks, beside the programs that
 // use it.
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,19 +60,6 @@ int ReindexUsage() {
   return 2;
 }
 
-// The header of an index file that may be damaged below its header.
-bool ReadHeader(const std::string& path, qxntx::NtxHeader& header) {
-  std::ifstream file(path, std::ios::binary);
-  std::vector<uint8_t> bytes(qxntx::kNtxPageSize);
-  if (!file.read(reinterpret_cast<char*>(bytes.data()), qxntx::kNtxPageSize)) return false;
-  try {
-    header = qxntx::DecodeHeader(bytes.data(), path);
-  } catch (const qxdbf::EQxDBFError&) {
-    return false;
-  }
-  return !header.key_expr.empty();
-}
-
 }  // namespace
 
 int IndexCreateCommand(const std::vector<std::string>& in) {
@@ -116,7 +102,7 @@ int ReindexCommand(const std::vector<std::string>& in) {
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& path = args[i];
     qxntx::NtxHeader header;
-    if (!ReadHeader(path, header))
+    if (!ReadIndexHeader(path, header))
       throw EQxDBFBadArgument("\"" + path + "\" has no readable key expression: build it with qxdbf index create");
     qxdbf::TQxDBFNTX table;
     qxntx::TQxNTXIndex* index = &qxntx::Indexes(table).Add(path);

@@ -7,6 +7,7 @@
 #include "cli/command_help.h"
 #include "cli/command_table.h"
 #include "cli/index_build.h"
+#include "cli/maintenance_commands.h"
 #include "expr/table_filter.h"
 
 namespace {
@@ -34,6 +35,10 @@ const std::vector<CliCommand>& Commands() {
       {"lookup", LookupCommand, "fields of the record locate finds", kLookupHelp},
       {"index", IndexCommand, "info, verify, keys and create of NTX indexes", kIndexHelp},
       {"reindex", ReindexCommand, "rebuild index files in place", kReindexHelp},
+      {"check", CheckCommand, "what is wrong with a table, its memo file and indexes", kCheckHelp},
+      {"repair", RepairCommand, "mend a table's header, end and indexes after a backup", kRepairHelp},
+      {"pack", PackCommand, "remove the deleted records after a backup", kPackHelp},
+      {"zap", ZapCommand, "remove every record after a backup", kZapHelp},
   };
   return commands;
 }

@@ -55,4 +55,9 @@ void TDataSource::DataEvent(TDataEvent event, int info) {
     if (std::find(links_.begin(), links_.end(), link) != links_.end()) link->DataEvent(event, info);
 }
 
+void TDataSource::FieldChanged(TField& field) {
+  for (TDataLink* link : std::vector<TDataLink*>(links_))
+    if (std::find(links_.begin(), links_.end(), link) != links_.end()) link->RecordChanged(&field);
+}
+
 }  // namespace qxdbf

@@ -8,6 +8,7 @@
 //   that is not a step, or its records  bookmark, a record number, Locate,
 //   changed                             Refresh, Post, Cancel, Delete, open)
 //   stepped by n records                DataSetScrolled(n) (Next, Prior)
+//   a field's value was written         RecordChanged(field)
 //
 // Nothing is owned across: a source going away detaches its links, a
 // dataset going away detaches its sources, a link going away leaves its
@@ -21,6 +22,7 @@ namespace qxdbf {
 
 class TDataSet;
 class TDataSource;
+class TField;
 
 enum TDataEvent : uint8_t { deUpdateState, deDataSetChange, deDataSetScroll };
 
@@ -43,6 +45,7 @@ class TDataLink {
   virtual void ActiveChanged() {}
   virtual void DataSetChanged() {}
   virtual void DataSetScrolled(int distance) { (void)distance; }
+  virtual void RecordChanged(TField* field) { (void)field; }
 
  private:
   friend class TDataSource;
@@ -64,6 +67,7 @@ class TDataSource {
 
   // Called by the dataset.
   void DataEvent(TDataEvent event, int info);
+  void FieldChanged(TField& field);
 
  private:
   friend class TDataLink;

@@ -18,6 +18,7 @@ TDataSet::~TDataSet() {
   // only returns what is left.
   FreeBuffers();
   for (TDataSource* source : std::vector<TDataSource*>(data_sources_)) source->SetDataSet(nullptr);
+  NotifyNested(peGone);
 }
 
 void TDataSet::CheckActive() const {
@@ -56,6 +57,8 @@ void TDataSet::Open() {
   cursor_synced_ = true;
   bof_ = true;
   eof_ = !has_record_;
+  // Tables nested in the records load what this open shows.
+  NotifyNested(peOpened);
   Fire(AfterOpen);
   NotifyDataSources(deUpdateState);
   NotifyDataSources(deDataSetChange);
@@ -64,6 +67,7 @@ void TDataSet::Open() {
 void TDataSet::Close() {
   if (!Active()) return;
   Fire(BeforeClose);
+  NotifyNested(peClosing);
   state_ = dsInactive;
   CloseCursor();
   Fire(AfterClose);
@@ -161,13 +165,13 @@ void TDataSet::SyncCursor() {
 void TDataSet::ScrollTo(const std::function<void()>& position, TGetMode mode) {
   CheckActive();
   CheckBrowseMode();
-  Fire(BeforeScroll);
+  FireBeforeScroll();
   position();
   has_record_ = FetchInto(mode);
   cursor_synced_ = true;
   bof_ = mode == gmNext || !has_record_;
   eof_ = mode == gmPrior || !has_record_;
-  Fire(AfterScroll);
+  FireAfterScroll();
   NotifyDataSources(deDataSetChange);
 }
 
@@ -183,7 +187,7 @@ void TDataSet::Next() {
   CheckActive();
   CheckBrowseMode();
   if (eof_) return;
-  Fire(BeforeScroll);
+  FireBeforeScroll();
   SyncCursor();
   const bool moved = FetchInto(gmNext);
   if (moved) {
@@ -192,7 +196,7 @@ void TDataSet::Next() {
     eof_ = true;
     cursor_synced_ = false;
   }
-  Fire(AfterScroll);
+  FireAfterScroll();
   if (moved) NotifyDataSources(deDataSetScroll, 1);
 }
 
@@ -200,7 +204,7 @@ void TDataSet::Prior() {
   CheckActive();
   CheckBrowseMode();
   if (bof_) return;
-  Fire(BeforeScroll);
+  FireBeforeScroll();
   SyncCursor();
   const bool moved = FetchInto(gmPrior);
   if (moved) {
@@ -209,7 +213,7 @@ void TDataSet::Prior() {
     bof_ = true;
     cursor_synced_ = false;
   }
-  Fire(AfterScroll);
+  FireAfterScroll();
   if (moved) NotifyDataSources(deDataSetScroll, -1);
 }
 
@@ -267,10 +271,10 @@ void TDataSet::GotoBookmark(const TBookmark& bookmark) {
   CheckActive();
   if (bookmark.empty()) return;
   CheckBrowseMode();
-  Fire(BeforeScroll);
+  FireBeforeScroll();
   InternalGotoBookmark(bookmark.data());
   Resync();
-  Fire(AfterScroll);
+  FireAfterScroll();
 }
 
 bool TDataSet::BookmarkValid(const TBookmark& bookmark) { return !bookmark.empty(); }
@@ -306,8 +310,31 @@ TField& TDataSet::FieldByName(const std::string& name) {
 }
 
 void TDataSet::DataChanged(TField& field) {
-  (void)field;
   if (state_ == dsEdit || state_ == dsInsert) modified_ = true;
+  for (TDataSource* source : std::vector<TDataSource*>(data_sources_)) source->FieldChanged(field);
+  FieldChanged(field);
+}
+
+void TDataSet::FireBeforeScroll() {
+  NotifyNested(peBeforeScroll);
+  Fire(BeforeScroll);
+}
+
+void TDataSet::FireAfterScroll() {
+  Fire(AfterScroll);
+  NotifyNested(peAfterScroll);
+}
+
+void TDataSet::AttachNestedDataSet(TDataSet* nested) {
+  if (std::find(nested_.begin(), nested_.end(), nested) == nested_.end()) nested_.push_back(nested);
+}
+
+void TDataSet::DetachNestedDataSet(TDataSet* nested) { std::erase(nested_, nested); }
+
+void TDataSet::NotifyNested(TParentEvent event) {
+  // A nested table may detach itself while it hears the event.
+  for (TDataSet* nested : std::vector<TDataSet*>(nested_))
+    if (std::find(nested_.begin(), nested_.end(), nested) != nested_.end()) nested->ParentChanged(event);
 }
 
 void TDataSet::AttachDataSource(TDataSource* source) { data_sources_.push_back(source); }

@@ -54,6 +54,11 @@ enum TGetMode : uint8_t { gmCurrent, gmNext, gmPrior };
 enum TGetResult : uint8_t { grOK, grBOF, grEOF, grError };
 enum TBookmarkFlag : uint8_t { bfCurrent, bfBOF, bfEOF, bfInserted };
 
+// What a table tells the tables nested in its records (AttachNestedDataSet):
+// it is about to leave its record, it stands on another one, it opened,
+// it is closing, it is being destroyed.
+enum TParentEvent : uint8_t { peBeforeScroll, peAfterScroll, peOpened, peClosing, peGone };
+
 // A bookmark: the bytes the table gives (a record number); empty = none.
 using TBookmark = std::vector<uint8_t>;
 
@@ -220,8 +225,15 @@ class TDataSet {
   void SetCalcFieldData(TField& field, const void* buffer);
 
  public:
-  // Called by fields after a value was written.
+  // Called by fields after a value was written: marks the record modified
+  // while editing, tells the data sources (RecordChanged) and the table
+  // (FieldChanged).
   void DataChanged(TField& field);
+  // Tables nested in this one's records: each hears the TParentEvents
+  // (ParentChanged). Not owned; a nested table detaches itself when it
+  // goes, and hears peGone when this table goes first.
+  void AttachNestedDataSet(TDataSet* nested);
+  void DetachNestedDataSet(TDataSet* nested);
   // The data sources standing for this dataset; TDataSource keeps them.
   void AttachDataSource(TDataSource* source);
   void DetachDataSource(TDataSource* source);
@@ -230,8 +242,17 @@ class TDataSet {
   int32_t RecBufSize() const { return GetRecordSize() + 6 + calc_fields_size_; }
 
  protected:
-  void FireBeforeScroll() { Fire(BeforeScroll); }
-  void FireAfterScroll() { Fire(AfterScroll); }
+  // Around every move to another record: the nested tables hear it, then
+  // the event fires (BeforeScroll), or the event fires, then the nested
+  // tables hear it (AfterScroll).
+  void FireBeforeScroll();
+  void FireAfterScroll();
+  // What this table does when the table it is nested in moves, opens,
+  // closes or goes (AttachNestedDataSet); nothing by default.
+  virtual void ParentChanged(TParentEvent event) { (void)event; }
+  // What this table does after a field's value was written; nothing by
+  // default.
+  virtual void FieldChanged(TField& field) { (void)field; }
 
  private:
   void CloseCursor();
@@ -243,6 +264,7 @@ class TDataSet {
   void DoInsert(bool append);
   void CheckActive() const;
   void ScrollTo(const std::function<void()>& position, TGetMode mode);
+  void NotifyNested(TParentEvent event);
   void Fire(const TDataSetNotifyEvent& event) {
     if (event) event(*this);
   }
@@ -265,6 +287,7 @@ class TDataSet {
   bool filtered_ = false;
   std::string filter_;
   std::vector<TDataSource*> data_sources_;  // not owned
+  std::vector<TDataSet*> nested_;           // not owned
 };
 
 }  // namespace qxdbf

@@ -30,8 +30,10 @@
 //       42    4 NativeNextAutoInc
 //       46    2 zero; the native step is always 1 in this layout
 //
-// Bytes 12-15 of the short layout are a field position in some writers; the
-// engine never reads them and computes every position itself.
+// Bytes 12-15 of the short layout are a field position in some writers (the
+// engine writes it in new Visual FoxPro tables, whose readers rely on it,
+// except for E fields); the engine never reads them and computes every
+// position itself.
 #pragma once
 
 #include <array>

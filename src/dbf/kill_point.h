@@ -9,6 +9,8 @@
 //   ntx.build.finished  an index build's output is complete, not yet in place
 //   ntx.copy.marked     an in-place rebuild marked the header, no page copied
 //   ntx.copy.pages      an in-place rebuild copied the pages, header not final
+//   swap.decided        a FileSwap's journal is in place, no file renamed
+//   swap.renamed        a FileSwap renamed one more of its files
 #pragma once
 
 namespace qxdbf {

@@ -315,6 +315,9 @@ class TQxSmartDBF : public TDataSet {
   bool LobFileOpen() const { return memo_.Attached(); }
   const std::string& LobFileError() const { return lob_error_; }
   MemoFile& LobFile() { return memo_; }
+  // The table whose memo file holds this table's memos: itself, or for a
+  // table nested in another's memo, the outermost parent.
+  virtual TQxSmartDBF& MemoHost() { return *this; }
   // Whether `field` keeps its content in the memo file.
   bool IsLobField(const TField& field) const;
   // The memo of `field` in the current record (text converted from OEM when

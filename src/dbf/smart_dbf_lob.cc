@@ -132,9 +132,10 @@ bool TQxSmartDBF::LobContent(TField& field, std::vector<uint8_t>& content) {
   if (def == nullptr || !IsMemoKindField(*def, file_.DbfVersion()))
     throw EQxDBFError("TQxSmartDBF: Lob stream create error!");
   const std::optional<uint32_t> where = LobPointer(field);
-  if (!where || *where == 0 || !memo_.Attached()) return false;
+  MemoFile& memo = MemoHost().memo_;
+  if (!where || *where == 0 || !memo.Attached()) return false;
   const MemoKind kind = MemoKindOf(*def, file_.DbfVersion());
-  content = memo_.Read(*where, kind);
+  content = memo.Read(*where, kind);
   if (kind.text && file_.OEM()) {
     const std::string text = Translate(std::string(content.begin(), content.end()), false);
     content.assign(text.begin(), text.end());
@@ -168,11 +169,12 @@ void TQxSmartDBF::SaveLobContent(TField& field, const std::vector<uint8_t>& cont
   const auto* def = static_cast<const TQxDBFFieldDef*>(field.Tag());
   if (def == nullptr || !IsMemoKindField(*def, file_.DbfVersion()))
     throw EQxDBFError("TQxSmartDBF: Lob stream save error!");
+  TQxSmartDBF& host = MemoHost();
   // Writing the record without its memo would lose the content silently.
-  if (!memo_.Attached()) {
-    const std::string name = lob_file_name_.empty() ? "(none)" : lob_file_name_;
+  if (!host.memo_.Attached()) {
+    const std::string name = host.lob_file_name_.empty() ? "(none)" : host.lob_file_name_;
     throw EQxDBFIoError("TQxSmartDBF.SaveLob: the memo file \"" + name + "\" is not open" +
-                        (lob_error_.empty() ? std::string() : ": " + lob_error_));
+                        (host.lob_error_.empty() ? std::string() : ": " + host.lob_error_));
   }
   const std::optional<uint32_t> old = LobPointer(field);
   const MemoKind kind = MemoKindOf(*def, file_.DbfVersion());
@@ -184,17 +186,18 @@ void TQxSmartDBF::SaveLobContent(TField& field, const std::vector<uint8_t>& cont
       stored.assign(text.begin(), text.end());
     }
     const uint32_t old_block = old.value_or(0);
-    LobLockScope lock(*this, lob_proxy_, lob_file_name_);
-    if (pack_memo_.Attached())
-      where = pack_memo_.Write(stored, kind, nullptr);
+    LobLockScope lock(host, host.lob_proxy_, host.lob_file_name_);
+    if (host.pack_memo_.Attached())
+      where = host.pack_memo_.Write(stored, kind, nullptr);
     else
-      where = memo_.Write(stored, kind, in_place ? &old_block : nullptr);
+      where = host.memo_.Write(stored, kind, in_place ? &old_block : nullptr);
   }
   if (where == 0)
     field.Clear();
   else if (!old || *old != where)
     field.SetData(MemoPointerBytes(where, field.DataSize()).data());
-  if (memo_.Format() == MemoFormat::kDBase4 && !pack_memo_.Attached() && old && *old != 0 && *old != where)
+  if (host.memo_.Format() == MemoFormat::kDBase4 && !host.pack_memo_.Attached() && old && *old != 0 &&
+      *old != where)
     replaced_lobs_.push_back({def, *old});
 }
 
@@ -211,14 +214,15 @@ void TQxSmartDBF::KeepReplacedLobsOf(const uint8_t* stored) {
 
 void TQxSmartDBF::ReleaseReplacedLobs() noexcept {
   if (replaced_lobs_.empty()) return;
+  TQxSmartDBF& host = MemoHost();
   try {
-    if (memo_.Attached() && LockLob(lob_proxy_)) {
-      for (const ReplacedLob& lob : replaced_lobs_) memo_.FreeRun(lob.block);
-      UnlockLob(lob_proxy_);
+    if (host.memo_.Attached() && host.LockLob(host.lob_proxy_)) {
+      for (const ReplacedLob& lob : replaced_lobs_) host.memo_.FreeRun(lob.block);
+      host.UnlockLob(host.lob_proxy_);
     }
   } catch (...) {
     // The record is posted; a run that could not be freed stays taken.
-    UnlockLob(lob_proxy_);
+    host.UnlockLob(host.lob_proxy_);
   }
   replaced_lobs_.clear();
 }

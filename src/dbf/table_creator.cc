@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "dbf/code_page.h"
+#include "dbf/coding.h"
 #include "dbf/errors.h"
 #include "dbf/field_layout.h"
 
@@ -154,6 +155,10 @@ void TableWriter::WriteDescriptor(TQxDBFFieldDef& def, int32_t& record_offset, b
 
   uint8_t block[kMaxDescriptorSize];
   def.Rec().Encode(block);
+  // Visual FoxPro readers take a field's position in the record from bytes
+  // 12-15 (byte 12 of an E field stays its extended type).
+  if (version_ == xVisualFoxPro && letter != 'E' && def.Rec().Size() == 32)
+    EncodeLE32(block + 12, static_cast<uint32_t>(record_offset));
   if (oem_) AnsiToOemBuffer(block, static_cast<size_t>(def.Rec().NameAreaSize()));
   Put(block, def.Rec().Size());
   header_length_ += def.Rec().Size();

@@ -1,15 +1,20 @@
 // The demo: a small shop's legacy data directory and point-of-sale
 // database, so that a first run shows every transfer at work. Sales,
 // invoices and closings are dated relative to today, so the demo looks the
-// same whichever day it is created.
+// same whichever day it is created. The product and sales tables carry NTX
+// indexes, as the legacy programs open them, named in veltrix.ini: the
+// monitor keeps them current.
 #include "demo/demo_data.h"
 
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <stdexcept>
 #include <vector>
 
 #include "dbf/dbf_ntx.h"
 #include "demo/legacy_layouts.h"
+#include "ntx/ntx_indexes.h"
 #include "pos/ib_database.h"
 #include "pos/ib_query.h"
 #include "pos/ib_transaction.h"
@@ -62,6 +67,36 @@ void CreateLegacyData(const std::string& directory) {
                  {{"VENDEDOR", ""}, {"NOM", "GERENTE"}, {"CRC1", "GER"}, {"CRC2", "9999"},
                   {"ACESSO", "\x01\x02\x03\x04\x05\x06\x07\x08\x09"}, {"CONFIGU", "S20"}}});
   AppendRecords(directory, LegacyFile::kMarcador, {});
+}
+
+struct DemoIndex {
+  LegacyFile table;
+  const char* file;
+  const char* key;
+};
+
+// By product code and by name, sales by order number and code.
+constexpr DemoIndex kDemoIndexes[] = {{LegacyFile::kProduto, "prodcod.ntx", "CODIGO"},
+                                      {LegacyFile::kProduto, "prodnome.ntx", "UPPER(NOME)"},
+                                      {LegacyFile::kVendas, "vendnota.ntx", "NOTA+CODIGO"}};
+
+void CreateLegacyIndexes(const std::string& directory) {
+  for (const DemoIndex& i : kDemoIndexes) {
+    qxdbf::TQxDBFNTX table;
+    table.SetDBFFileName(directory + "/" + LegacyFileName(i.table));
+    table.AccessMode().SetAccessMode(qxdbf::kReadWriteExclusive);
+    table.Open();
+    qxntx::TQxNTXIndex& index = qxntx::Indexes(table).Add(directory + "/" + i.file);
+    index.SetKeyExpresion(i.key);
+    index.CreateIndex(false, 65536);
+    table.Close();
+  }
+  std::ofstream config(directory + "/veltrix.ini");
+  config << "; The legacy programs' indexes the monitor keeps current, one line per table.\n"
+         << LegacyFileName(LegacyFile::kProduto) << " = prodcod.ntx, prodnome.ntx\n"
+         << LegacyFileName(LegacyFile::kVendas) << " = vendnota.ntx\n";
+  config.close();
+  if (!config) throw std::runtime_error("can not write " + directory + "/veltrix.ini");
 }
 
 constexpr const char* kPosRows[] = {
@@ -118,6 +153,7 @@ DemoPaths CreateDemo(const std::string& base_directory, const std::string& schem
   std::filesystem::remove(paths.database);
   std::filesystem::create_directories(paths.data_directory);
   CreateLegacyData(paths.data_directory);
+  CreateLegacyIndexes(paths.data_directory);
   CreatePosDatabase(paths.database, schema_path);
   return paths;
 }

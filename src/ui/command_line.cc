@@ -41,6 +41,12 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
         return line;
       }
       line.status_file = argv[++i];
+    } else if (arg == "--config") {
+      if (i + 1 >= argc || std::string(argv[i + 1]).empty()) {
+        line.error = "--config needs a path";
+        return line;
+      }
+      line.config_file = argv[++i];
     } else if (arg == "--version") {
       line.version = true;
     } else if (arg == "--help" || arg == "-h") {
@@ -61,7 +67,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
 
 std::string HelpText() {
   return "usage: veltrix-monitor [DATA_DIR] [DATABASE] [MODE] [--headless] [--log-times]\n"
-         "                       [--status-file PATH]\n"
+         "                       [--status-file PATH] [--config PATH]\n"
          "       veltrix-monitor --version | --help\n"
          "\n"
          "Moves sales, stock, sellers, users, Z-reductions and NFC-e invoices between the\n"
@@ -80,6 +86,9 @@ std::string HelpText() {
          "  --status-file PATH  keep a one-line status there after every timer run: last\n"
          "                      tick, last transfer, pending sales, pending write-downs,\n"
          "                      last error\n"
+         "  --config PATH       the legacy indexes to keep current, one line per table\n"
+         "                      (kq000006.dat = prodcod.ntx, prodnome.ntx); by default\n"
+         "                      veltrix.ini in DATA_DIR, when it exists\n"
          "  --version           print the version and exit\n"
          "\n"
          "Without DATA_DIR and DATABASE it makes a demo under ./veltrix-demo and runs on it.\n"

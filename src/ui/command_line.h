@@ -1,6 +1,6 @@
 // The monitor's command line and the choice between window and headless run:
 //   veltrix-monitor [DATA_DIR] [DATABASE] [MODE] [--headless] [--log-times]
-//                   [--status-file PATH] | --version | --help
+//                   [--status-file PATH] [--config PATH] | --version | --help
 #pragma once
 
 #include <string>
@@ -20,9 +20,12 @@ struct CommandLine {
   bool log_times = false;
   // "--status-file PATH": where the one-line status goes; empty for none.
   std::string status_file;
+  // "--config PATH": the legacy indexes' configuration; empty for
+  // veltrix.ini in the data directory.
+  std::string config_file;
   bool version = false;  // "--version"
   bool help = false;     // "--help"
-  // An option the monitor does not know, --status-file without a path, or a
+  // An option the monitor does not know, --status-file or --config without a path, or a
   // mode word the bridge does not know.
   std::string error;
 };

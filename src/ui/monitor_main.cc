@@ -24,6 +24,10 @@ namespace {
 
 constexpr const char* kApplicationTitle = "Veltrix Monitor";
 
+// "--config PATH" of the command line, for RunBridge: the window build
+// creates its bridge on the positional arguments alone.
+std::string index_config_path;
+
 // The point-of-sale schema for the demo: installed beside the program
 // (<prefix>/share/veltrix-monitor/pos.sql), else the source tree's.
 std::string SchemaPath(const char* argv0) {
@@ -45,6 +49,7 @@ int RunBridge(MonitorUi& ui, TForm1& form, const std::string& demo_line, bool& s
     StopBySignal(ui, form);
   };
   if (!demo_line.empty()) ui.AppendLog(demo_line);
+  form.SetIndexConfigPath(index_config_path);
   RunHandled(ui, [&form] { form.FormCreate(); });
   show_window();
   ui.SetTimerEnabled(MonitorTimer::kStart, true);
@@ -69,6 +74,7 @@ int MonitorMain(int argc, char** argv, const WindowRun& window) {
       std::cout << "veltrix-monitor " << VELTRIX_VERSION << std::endl;
       return 0;
     }
+    index_config_path = line.config_file;
     std::string demo_line;
     if (line.args.empty()) {
       const std::string base = (std::filesystem::current_path() / "veltrix-demo").string();

@@ -3,7 +3,8 @@
 // legacy sales table once under one order number, PEDIDO never goes back,
 // every sold quantity leaves every live record of its code once, every sale
 // is marked, and the records another program appended between the kill and
-// the restart stay as they are.
+// the restart stay as they are. With the legacy indexes configured, every
+// index afterwards holds every record of its table exactly once.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 
 #include "bridge/transfer_journal.h"
 #include "dbf/coding.h"
+#include "legacy_index_fixture.h"
 #include "legacy_record_io.h"
 #include "sales_fixture.h"
 #include "test_util.h"
@@ -113,9 +115,12 @@ void CheckExactlyOnce(SalesFixture& f, const Trial& t) {
 // the trial).
 class Shop {
  public:
-  Shop() {
+  // `indexes`: the shop's legacy indexes built and configured.
+  explicit Shop(const std::vector<veltrix_test::LegacyIndex>& indexes = {}) : indexes_(indexes) {
     SeedShop(f_);
     f_.Commit();
+    veltrix_test::BuildIndexes(f_, indexes_);
+    if (!indexes_.empty()) veltrix_test::WriteIndexConfig(f_, indexes_);
     // The bridge processes are the only programs on the database meanwhile.
     f_.pos.database.Close();
     std::filesystem::copy(f_.data_dir, Saved("legacy"), std::filesystem::copy_options::recursive);
@@ -140,6 +145,7 @@ class Shop {
     EXPECT_EQ(RunBridge(f_, Trial{}, 2), 0);
     f_.pos.database.Open();
     CheckExactlyOnce(f_, t);
+    veltrix_test::ExpectIndexesSound(f_, indexes_);
     f_.Commit();
     f_.pos.database.Close();
   }
@@ -147,17 +153,27 @@ class Shop {
  private:
   std::string Saved(const std::string& name) const { return f_.pos.dir.File("saved-" + name); }
 
+  std::vector<veltrix_test::LegacyIndex> indexes_;
   SalesFixture f_;
 };
 
-TEST(TransferKillTest, KilledAtEveryStepAndRestarted) {
-  std::vector<Trial> trials;
+std::vector<std::string> EveryStep() {
   std::vector<std::string> steps = {"reservado", "numeracao", "numerado", "copiado", "marcado"};
   for (int i = 1; i <= 8; ++i) steps.push_back("registro@" + std::to_string(i));
-  for (int i = 1; i <= 4; ++i) {
-    steps.push_back("baixa@" + std::to_string(i));
-    steps.push_back("baixa-gravada@" + std::to_string(i));
-  }
+  // The four product records are written down together: saved as in
+  // progress, written one by one, flushed.
+  steps.push_back("baixa");
+  for (int i = 1; i <= 4; ++i) steps.push_back("baixa-registro@" + std::to_string(i));
+  steps.push_back("baixa-gravada");
+  // Half of a journal save in the file: the numbering, the copy, the
+  // write-downs begun and the list cleaned up.
+  for (int i = 1; i <= 4; ++i) steps.push_back("diario-meio@" + std::to_string(i));
+  return steps;
+}
+
+TEST(TransferKillTest, KilledAtEveryStepAndRestarted) {
+  std::vector<Trial> trials;
+  const std::vector<std::string> steps = EveryStep();
   // Every other trial with another program appending to the sales table
   // between the kill and the restart.
   bool other = false;
@@ -179,6 +195,15 @@ TEST(TransferKillTest, KilledInTheMiddleOfAnAppend) {
 TEST(TransferKillTest, KilledAtRandomMoments) {
   Shop shop;
   for (long after : {3000L, 15000L, 40000L, 90000L, 200000L}) shop.Run(Trial{"", after, after % 2 == 0, false});
+}
+
+// The same with the legacy indexes configured (no other program appends:
+// one would keep the indexes as well). An index short of keys, or with
+// pages the killed run kept in memory, is rebuilt at the restart.
+TEST(TransferKillTest, KilledAtEveryStepWithIndexesConfigured) {
+  Shop shop(veltrix_test::ShopIndexes());
+  for (const std::string& step : EveryStep()) shop.Run(Trial{step, 0, false, false});
+  for (long after : {3000L, 15000L, 40000L, 90000L, 200000L}) shop.Run(Trial{"", after, false, false});
 }
 
 }  // namespace

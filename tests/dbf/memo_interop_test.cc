@@ -109,9 +109,9 @@ TEST(MemoInterop, OtherReadersReadWhatTheEngineWrites) {
   const bool dbf_module = PeerAvailable("dbf");
   struct Case {
     xBaseVersion version;
-    bool dbf_reads;  // the dbf module reads no dBase IV memo files, nor these Visual FoxPro records
+    bool dbf_reads;  // the dbf module reads no dBase IV memo files
   };
-  for (const Case c : {Case{xBaseIII, true}, Case{xBaseIV, false}, Case{xFoxPro, true}, Case{xVisualFoxPro, false}}) {
+  for (const Case c : {Case{xBaseIII, true}, Case{xBaseIV, false}, Case{xFoxPro, true}, Case{xVisualFoxPro, true}}) {
     SCOPED_TRACE(VersionName(c.version));
     TempDir dir;
     const std::string path = dir.File("engine.dbf");

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "bridge/form1.h"
+#include "dbf/dbf_ntx.h"
 #include "demo/legacy_layouts.h"
+#include "ntx/ntx_indexes.h"
 #include "fake_ui.h"
 #include "legacy_record_io.h"
 #include "pos_test_db.h"
@@ -23,6 +25,26 @@ int CountRows(const std::string& database_path, const std::string& sql) {
   pos.transaction.Commit();
   pos.database.Close();
   return count;
+}
+
+// VerifyIndex's fault for the demo index `file` on `table` (empty when the
+// index holds every record's key once, in order), and its entry count.
+std::string IndexFault(const std::string& directory, LegacyFile table_file, const std::string& file, int& count) {
+  qxdbf::TQxDBFNTX table;
+  table.SetDBFFileName(directory + "/" + LegacyFileName(table_file));
+  table.Open();
+  qxntx::TQxNTXIndex& index = qxntx::Indexes(table).Add(directory + "/" + file);
+  std::string fault;
+  try {
+    if (!index.Open() || !index.VerifyIndex()) fault = "not open or locked";
+  } catch (const std::exception& e) {
+    fault = e.what();
+  }
+  count = 0;
+  index.SetActive(true);
+  for (table.First(); !table.Eof(); table.Next()) ++count;
+  table.Close();
+  return fault;
 }
 
 TEST(DemoDataTest, TheWholeJobRunsOnTheDemo) {
@@ -60,6 +82,21 @@ TEST(DemoDataTest, TheWholeJobRunsOnTheDemo) {
   EXPECT_EQ(products[0].at("QUANT"), "38");  // two bags of rice sold
   EXPECT_TRUE(form.State().listaBaixa.empty());
   EXPECT_FALSE(form.State().gravandoVendas);
+
+  // The demo's indexes were kept current through the cycle.
+  const struct {
+    LegacyFile table;
+    const char* file;
+    int records;
+  } indexes[] = {{LegacyFile::kProduto, "prodcod.ntx", 6},
+                 {LegacyFile::kProduto, "prodnome.ntx", 6},
+                 {LegacyFile::kVendas, "vendnota.ntx", 5}};
+  for (const auto& i : indexes) {
+    int count = 0;
+    EXPECT_EQ(IndexFault(demo.data_directory, i.table, i.file, count), "") << i.file;
+    EXPECT_EQ(count, i.records) << i.file;
+  }
+  for (const std::string& line : ui.log) EXPECT_EQ(line.rfind("Erro", 0), std::string::npos) << line;
 }
 
 }  // namespace

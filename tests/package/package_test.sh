@@ -51,7 +51,7 @@ extra=$(cd "$root" && find . -type f | sed 's|^\./||' | sort | grep -vxF -f <(pr
 
 # The configuration names every variable the unit reads.
 unit=$root/usr/lib/systemd/system/veltrix-monitor.service
-for var in DATA_DIR DATABASE MODE; do
+for var in DATA_DIR DATABASE MODE CONFIG_OPTION; do
   grep -q "^$var=" "$root/etc/veltrix-monitor/veltrix-monitor.conf" || fail "conf lacks $var"
   grep -q "\$[{]\?$var" "$unit" || fail "unit does not use $var"
 done

@@ -34,7 +34,8 @@ std::string ReadText(const std::string& path) {
 }
 
 // The words of the unit's ExecStart line after the program, with the
-// configuration's variables put in as systemd would ($MODE empty: no word).
+// configuration's variables put in as systemd would ($MODE and
+// $CONFIG_OPTION empty: no word).
 std::vector<std::string> UnitArguments(const std::string& data_dir, const std::string& database,
                                        const std::string& status_file) {
   std::istringstream unit(ReadText(SERVICE_UNIT_PATH));
@@ -48,7 +49,7 @@ std::vector<std::string> UnitArguments(const std::string& data_dir, const std::s
   while (words >> word) {
     if (word == "${DATA_DIR}") word = data_dir;
     if (word == "${DATABASE}") word = database;
-    if (word == "$MODE") continue;
+    if (word == "$MODE" || word == "$CONFIG_OPTION") continue;
     if (word == "/run/veltrix-monitor/status") word = status_file;
     args.push_back(word);
   }
@@ -182,6 +183,7 @@ TEST(ServiceTest, VersionHelpAndBadOptions) {
       {{"--help"}, 0, "usage: veltrix-monitor [DATA_DIR] [DATABASE] [MODE] [--headless] [--log-times]"},
       {{"--no-such-option"}, 2, ""},
       {{"/data", "/db.fdb", "--status-file"}, 2, ""},
+      {{"/data", "/db.fdb", "--config"}, 2, ""},
       {{"/data", "/db.fdb", "sem_estoke"}, 2, ""},
   };
   for (const Case& c : cases) {
