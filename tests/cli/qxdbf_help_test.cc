@@ -16,8 +16,9 @@ using qxdbf_test::BuildTable;
 using qxdbf_test::TempDir;
 using qxdbf_test::WriteAll;
 
-const char* const kCommands[] = {"info", "dump", "count", "schema", "create", "import", "eval", "append",
-                                 "set",    "delete", "recall", "lock", "locate", "lookup", "index", "reindex"};
+const char* const kCommands[] = {"info",   "dump",   "count", "schema", "create", "import", "eval",
+                                 "append", "set",    "delete", "recall", "lock",  "locate", "lookup",
+                                 "index",  "reindex", "check", "repair", "pack",  "zap"};
 
 TEST(QxdbfHelp, EveryCommandPrintsItsHelpAndRefusesAnOptionItDoesNotName) {
   TempDir dir;
