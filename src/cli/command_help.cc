@@ -67,13 +67,15 @@ const char* const kCreateHelp =
     "The table is written under a temporary name and renamed into place.\n";
 
 const char* const kImportHelp =
-    "usage: qxdbf import FILE DATA.csv [--format csv|tsv] [--stop-on-error | --keep-going]\n"
+    "usage: qxdbf import FILE DATA [--format csv|tsv|jsonl|json] [--stop-on-error | --keep-going]\n"
     "                   [--dry-run] [--exclusive] [--round] [--date-format FORMAT] [--oem] [--raw]\n"
     "                   [--wait SECONDS] [--index FILE.ntx]... [--no-index-warning]\n"
     "\n"
-    "Appends the rows of DATA (\"-\": standard input), whose header row names the\n"
-    "fields, in the form dump writes: a first column \"*\" holds the deletion mark,\n"
-    "a RECNO column is skipped, and values are taken as append takes them.\n"
+    "Appends the rows of DATA (\"-\": standard input) in a form dump writes: CSV or\n"
+    "TSV whose header row names the fields (a column \"*\" holds the deletion mark,\n"
+    "a RECNO column is skipped), or JSON Lines or a JSON array of flat objects\n"
+    "(\"_deleted\" the mark). The format is --format or the name's extension (.tsv,\n"
+    ".jsonl, .json; CSV otherwise). Values are taken as append takes them.\n"
     "  --stop-on-error  a bad row stops the import before it is written (the\n"
     "                 default); the rows before it stay, and their count is said\n"
     "  --keep-going   a bad row is reported and skipped\n"

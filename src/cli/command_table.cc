@@ -15,6 +15,9 @@ namespace qxdbf_cli {
 
 namespace {
 
+// --verbose: set once, before the command runs.
+bool verbose_messages = false;
+
 bool IsOptionWord(const std::string& arg) {
   if (arg.size() < 3 || arg[0] != '-' || arg[1] != '-' || !std::islower(static_cast<unsigned char>(arg[2])))
     return false;
@@ -110,6 +113,10 @@ std::vector<std::string> OptionsNamedIn(const std::string& help) {
   return options;
 }
 
+std::string ShownMessage(const std::string& message) {
+  return verbose_messages ? message : PlainMessage(message);
+}
+
 std::string PlainMessage(const std::string& message) {
   // "TQxSmartDBF.InternalOpen: ..." or "TQxDBFNTX: ...".
   if (message.size() < 2 || message[0] != 'T' || !std::isupper(static_cast<unsigned char>(message[1])))
@@ -125,6 +132,7 @@ std::string PlainMessage(const std::string& message) {
 int RunCommandLine(const std::vector<CliCommand>& commands, std::vector<std::string> args) {
   const auto verbose_at = std::remove(args.begin(), args.end(), std::string("--verbose"));
   const bool verbose = verbose_at != args.end();
+  verbose_messages = verbose;
   args.erase(verbose_at, args.end());
   if (args.empty()) {
     PrintGeneralHelp(commands, stderr);

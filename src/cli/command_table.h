@@ -31,5 +31,8 @@ std::vector<std::string> OptionsNamedIn(const std::string& help);
 // An error message for a person: without the leading "TQxClass.Method: "
 // the engine puts before its messages.
 std::string PlainMessage(const std::string& message);
+// An engine message as the commands print it: PlainMessage, or the whole
+// text under --verbose.
+std::string ShownMessage(const std::string& message);
 
 }  // namespace qxdbf_cli

@@ -90,10 +90,11 @@ void AssignBytes(TField& field, const std::string& value, const CliOptions& opti
 
 // A number or date as the engine is to take it (value_checks.h).
 std::string CheckedValue(const TField& field, const std::string& value, const CliOptions& options) {
-  if (field.DataType() == qxdbf::ftDate) return CheckedDate(value, options.date_format, What(field, options));
+  const auto what = [&] { return What(field, options); };
+  if (field.DataType() == qxdbf::ftDate) return CheckedDate(value, options.date_format, what);
   const auto* def = static_cast<const qxdbf::TQxDBFFieldDef*>(field.Tag());
   if (def != nullptr && (def->field_type() == 'N' || def->field_type() == 'F'))
-    return CheckedDecimals(value, def->Rec().Dec(), options.round, What(field, options));
+    return CheckedDecimals(value, def->Rec().Dec(), options.round, what);
   return value;
 }
 
@@ -139,7 +140,13 @@ void AssignText(TField& field, const std::string& value, const CliOptions& optio
     field.SetAsString(CheckedValue(field, value, options));
     return;
   }
-  const std::string stored = options.raw ? value : ToTableText(value, options.Page(), What(field, options));
+  // ASCII is itself in every single-byte code page: no conversion, and no
+  // field name looked up for a message that cannot come.
+  const CodePage page = options.Page();
+  const bool ascii = !page.multi_byte && std::all_of(value.begin(), value.end(), [](char c) {
+    return static_cast<uint8_t>(c) < 0x80;
+  });
+  const std::string stored = options.raw || ascii ? value : ToTableText(value, page, What(field, options));
   if (stored.size() > static_cast<size_t>(field.Size()))
     throw qxdbf::EQxDBFBadArgument("the value \"" + value + "\" of " + What(field, options) +
                                    " is longer than its " + std::to_string(field.Size()) + " characters");

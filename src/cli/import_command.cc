@@ -1,14 +1,17 @@
-// qxdbf import FILE DATA [--format csv|tsv] [--stop-on-error | --keep-going]
+// qxdbf import FILE DATA [--format csv|tsv|jsonl|json] [--stop-on-error | --keep-going]
 // [--dry-run] [--exclusive] [--round] [--date-format F] [--oem] [--raw]
 // [--wait S] [--index FILE.ntx]... [--no-index-warning]: appends the rows
-// of a CSV or TSV file whose header row names the fields, the form `dump`
-// writes, so that `dump | import` copies records.
+// of a CSV or TSV file whose header row names the fields, or the objects of
+// JSON Lines or a JSON array: the forms `dump` writes, so that `dump |
+// import` copies records.
 //
 // Each row is checked whole (every cell assigned to the new record) before
 // anything of it is written, so a bad row never leaves part of itself: with
 // --stop-on-error the rows before it stay and the count of them is said,
 // with --keep-going it is skipped. Memos are written last, once the row's
 // other cells are known good, since a memo goes to its file at once.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -16,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_table.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_options.h"
 #include "cli/csv_reader.h"
@@ -24,6 +28,7 @@
 #include "cli/field_text.h"
 #include "cli/index_files.h"
 #include "cli/index_warning.h"
+#include "cli/json_row_reader.h"
 #include "cli/memo_text.h"
 #include "cli/usage_error.h"
 #include "dbf/dbf_ntx.h"
@@ -41,6 +46,8 @@ struct ImportArgs {
   bool keep_going = false, dry_run = false, exclusive = false, index_warning = true;
   CliOptions options;
 };
+
+std::string FormatOfName(const std::string& name);
 
 ImportArgs ParseImportArgs(std::vector<std::string> args) {
   ImportArgs a;
@@ -61,13 +68,91 @@ ImportArgs ParseImportArgs(std::vector<std::string> args) {
     throw CliUsageError("give the table FILE and the DATA file (\"-\" for standard input)");
   a.table = a.options.operands[0];
   a.data = a.options.operands[1];
-  if (a.format.empty()) {
-    const bool tsv = a.data.size() > 4 && (a.data.compare(a.data.size() - 4, 4, ".tsv") == 0 ||
-                                           a.data.compare(a.data.size() - 4, 4, ".TSV") == 0);
-    a.format = tsv ? "tsv" : "csv";
-  }
-  if (a.format != "csv" && a.format != "tsv") throw CliUsageError("unknown --format " + a.format + " (csv or tsv)");
+  if (a.format.empty()) a.format = FormatOfName(a.data);
+  if (a.format != "csv" && a.format != "tsv" && a.format != "jsonl" && a.format != "json")
+    throw CliUsageError("unknown --format " + a.format + " (csv, tsv, jsonl or json)");
   return a;
+}
+
+// The format a data file's extension names; csv for any other.
+std::string FormatOfName(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension == "tsv" || extension == "jsonl" || extension == "json" ? extension : "csv";
+}
+
+// The rows of the data: a header of column names first, then the cells of
+// each row in the header's order.
+class RowSource {
+ public:
+  virtual ~RowSource() = default;
+  // Once, first; false when the data holds nothing.
+  virtual bool Header(std::vector<std::string>& names) = 0;
+  virtual bool Next(std::vector<std::string>& cells) = 0;
+  // The line the last row started on.
+  virtual long Line() const = 0;
+};
+
+class DelimitedRows : public RowSource {
+ public:
+  DelimitedRows(std::istream& in, char separator) : reader_(in, separator) {}
+  bool Header(std::vector<std::string>& names) override {
+    if (!reader_.Next(names)) return false;
+    columns_ = names.size();
+    return true;
+  }
+  bool Next(std::vector<std::string>& cells) override {
+    while (reader_.Next(cells))
+      if (!(cells.size() == 1 && cells[0].empty() && columns_ > 1)) return true;  // skips empty lines
+    return false;
+  }
+  long Line() const override { return reader_.Line(); }
+
+ private:
+  CsvReader reader_;
+  size_t columns_ = 0;
+};
+
+// JSON objects: the first one's keys are the header; a later object may
+// leave keys out (empty cells) but name no other.
+class JsonRows : public RowSource {
+ public:
+  explicit JsonRows(std::istream& in) : reader_(in) {}
+  bool Header(std::vector<std::string>& names) override {
+    if (!reader_.Next(header_, pending_)) return false;
+    names = header_;
+    has_pending_ = true;
+    return true;
+  }
+  bool Next(std::vector<std::string>& cells) override {
+    if (has_pending_) {
+      cells = pending_;
+      has_pending_ = false;
+      return true;
+    }
+    if (!reader_.Next(keys_, values_)) return false;
+    cells.assign(header_.size(), std::string());
+    for (size_t i = 0; i < keys_.size(); ++i) {
+      const auto at = std::find(header_.begin(), header_.end(), keys_[i]);
+      if (at == header_.end())
+        throw qxdbf::EQxDBFBadArgument("line " + std::to_string(reader_.Line()) + ": \"" + keys_[i] +
+                                       "\" is not a key of the first record");
+      cells[static_cast<size_t>(at - header_.begin())] = values_[i];
+    }
+    return true;
+  }
+  long Line() const override { return reader_.Line(); }
+
+ private:
+  JsonRowReader reader_;
+  std::vector<std::string> header_, pending_, keys_, values_;
+  bool has_pending_ = false;
+};
+
+std::unique_ptr<RowSource> RowsOf(std::istream& in, const std::string& format) {
+  if (format == "jsonl" || format == "json") return std::make_unique<JsonRows>(in);
+  return std::make_unique<DelimitedRows>(in, format == "tsv" ? '\t' : ',');
 }
 
 // What each column of the data is: a field, the deletion mark, or skipped.
@@ -118,7 +203,7 @@ void FillRecord(qxdbf::TQxDBFNTX& table, const std::vector<ImportColumn>& column
         AssignText(*column.field, cells[i], options);
     } catch (const qxdbf::EQxDBFError& e) {
       throw qxdbf::EQxDBFBadArgument("line " + std::to_string(line) + ", field " +
-                                     ShownFieldName(column.field->FieldName(), options) + ": " + e.what());
+                                     ShownFieldName(column.field->FieldName(), options) + ": " + ShownMessage(e.what()));
     }
   }
 }
@@ -185,18 +270,22 @@ int Importer::Finish(int status) {
 }
 
 int Importer::Run(std::istream& in) {
-  CsvReader reader(in, args_.format == "tsv" ? '\t' : ',');
+  const std::unique_ptr<RowSource> rows = RowsOf(in, args_.format);
   std::vector<std::string> cells;
-  if (!reader.Next(cells)) throw qxdbf::EQxDBFBadArgument("the data has no header row");
+  if (!rows->Header(cells)) {
+    // JSON holding no object is no record; CSV without a header row names
+    // no field at all.
+    if (args_.format == "json" || args_.format == "jsonl") return Finish(kExitDone);
+    throw qxdbf::EQxDBFBadArgument("the data has no header row");
+  }
   columns_ = MapHeader(table_, cells, args_.options);
   try {
-    while (reader.Next(cells)) {
-      if (cells.size() == 1 && cells[0].empty() && columns_.size() > 1) continue;  // an empty line
-      if (!ImportRow(cells, reader.Line()) && !args_.keep_going && !args_.dry_run) break;
+    while (rows->Next(cells)) {
+      if (!ImportRow(cells, rows->Line()) && !args_.keep_going && !args_.dry_run) break;
     }
   } catch (const qxdbf::EQxDBFIndexNotUpdated& e) {
     ++stored_;
-    std::fprintf(stderr, "qxdbf: %s; rebuild it with qxdbf reindex\n", e.what());
+    std::fprintf(stderr, "qxdbf: %s; rebuild it with qxdbf reindex\n", ShownMessage(e.what()).c_str());
     return Finish(kExitIndexNotUpdated);
   } catch (const std::exception&) {
     Finish(kExitFailed);  // the count of what is in, then the reason

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_table.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_options.h"
 #include "cli/index_files.h"
@@ -42,7 +43,7 @@ int LocateCommand(std::vector<std::string> args) {
     return 0;
   } catch (const std::exception& e) {
     // Status 1 says "not found" alone: every failure is a refusal.
-    std::fprintf(stderr, "qxdbf locate: %s\n", e.what());
+    std::fprintf(stderr, "qxdbf locate: %s\n", ShownMessage(e.what()).c_str());
     return 2;
   }
 }

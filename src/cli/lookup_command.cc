@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/command_table.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_options.h"
 #include "cli/csv_cell.h"
@@ -50,7 +51,7 @@ int LookupCommand(std::vector<std::string> args) {
     std::printf("%s\n", line.c_str());
     return 0;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "qxdbf lookup: %s\n", e.what());
+    std::fprintf(stderr, "qxdbf lookup: %s\n", ShownMessage(e.what()).c_str());
     return 2;
   }
 }

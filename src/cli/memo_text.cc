@@ -5,6 +5,7 @@
 #include <iterator>
 #include <vector>
 
+#include "cli/command_table.h"
 #include "dbf/errors.h"
 #include "dbf/field_def.h"
 #include "dbf/memo_pointer.h"
@@ -65,7 +66,7 @@ std::string MemoCellText(qxdbf::TQxSmartDBF& table, qxdbf::TField& field, const 
   try {
     if (!table.LobContent(field, content)) return {};
   } catch (const qxdbf::EQxDBFCorruptFile& e) {
-    std::fprintf(stderr, "qxdbf: record %d, field %s: %s\n", table.RecNo(), field.FieldName().c_str(), e.what());
+    std::fprintf(stderr, "qxdbf: record %d, field %s: %s\n", table.RecNo(), field.FieldName().c_str(), ShownMessage(e.what()).c_str());
     damaged = true;
     return "<damaged memo>";
   }

@@ -21,7 +21,7 @@ const std::vector<CliCommand>& Commands() {
       {"create", CreateCommand, "a new, empty table from a field list or another table", kCreateHelp},
       {"schema", SchemaCommand, "the fields of a table in the form create takes", kSchemaHelp},
       {"dump", DumpCommand, "the records as CSV, TSV or JSON", kDumpHelp},
-      {"import", ImportCommand, "append the rows of a CSV or TSV file", kImportHelp},
+      {"import", ImportCommand, "append the rows of a CSV, TSV or JSON file", kImportHelp},
       {"count", CountCommand, "how many records a dump would print", kCountHelp},
       {"eval", EvalCommand, "the value of an expression for every record", kEvalHelp},
       {"append", AppendCommand, "append records beside other programs", kAppendHelp},

@@ -80,12 +80,18 @@ Table BuildTable(const char* iconv_name) {
   return table;
 }
 
-// Built once per code page; the tool is single-threaded.
+// Built once per code page; the tool is single-threaded. The page of the
+// last call is kept at hand: an import converts every cell in one page.
 const Table& TableOf(const CodePage& page) {
   static std::map<std::string, Table> tables;
+  static const char* last_name = nullptr;
+  static const Table* last = nullptr;
+  if (last != nullptr && last_name == page.iconv_name) return *last;
   auto found = tables.find(page.iconv_name);
   if (found == tables.end()) found = tables.emplace(page.iconv_name, BuildTable(page.iconv_name)).first;
-  return found->second;
+  last_name = page.iconv_name;
+  last = &found->second;
+  return *last;
 }
 
 // A code page of one- and two-byte characters goes through iconv whole.
@@ -152,6 +158,10 @@ std::string ToTableText(const std::string& utf8, const CodePage& page, const std
   std::string out;
   out.reserve(utf8.size());
   for (size_t at = 0; at < utf8.size();) {
+    if (static_cast<uint8_t>(utf8[at]) < 0x80) {  // ASCII is itself in every single-byte page
+      out += utf8[at++];
+      continue;
+    }
     const size_t start = at;
     char32_t c = 0;
     if (!NextUtf8(utf8, at, c))

@@ -36,7 +36,7 @@ int DaysIn(int year, int month) {
 
 }  // namespace
 
-std::string CheckedDecimals(const std::string& value, int decimals, bool round, const std::string& what) {
+std::string CheckedDecimals(const std::string& value, int decimals, bool round, const FieldWords& what) {
   const size_t sign = !value.empty() && (value[0] == '-' || value[0] == '+') ? 1 : 0;
   const size_t point = value.find('.');
   if (point == std::string::npos) return value;
@@ -44,7 +44,7 @@ std::string CheckedDecimals(const std::string& value, int decimals, bool round, 
   if (!AllDigits(whole) || !AllDigits(fraction) || (whole.empty() && fraction.empty())) return value;
   if (static_cast<int>(fraction.size()) <= decimals) return value;
   if (!round)
-    throw qxdbf::EQxDBFBadArgument("the value \"" + value + "\" of " + what + " has more decimals than its " +
+    throw qxdbf::EQxDBFBadArgument("the value \"" + value + "\" of " + what() + " has more decimals than its " +
                                    std::to_string(decimals) + " (--round rounds it)");
   const bool up = fraction[static_cast<size_t>(decimals)] >= '5';
   fraction.resize(static_cast<size_t>(decimals));
@@ -57,7 +57,7 @@ std::string CheckedDecimals(const std::string& value, int decimals, bool round, 
   return out;
 }
 
-std::string CheckedDate(const std::string& value, const std::string& format, const std::string& what) {
+std::string CheckedDate(const std::string& value, const std::string& format, const FieldWords& what) {
   if (value.empty()) return value;
   const std::string pattern = format.empty() ? "YYYY-MM-DD" : format;
   std::string year, month, day;
@@ -82,11 +82,11 @@ std::string CheckedDate(const std::string& value, const std::string& format, con
   }
   fits = fits && at == value.size() && !year.empty() && !month.empty() && !day.empty();
   if (!fits)
-    throw qxdbf::EQxDBFBadArgument("the value \"" + value + "\" of " + what + " is no date " + pattern +
+    throw qxdbf::EQxDBFBadArgument("the value \"" + value + "\" of " + what() + " is no date " + pattern +
                                    (format.empty() ? " (--date-format takes others, such as DD/MM/YYYY)" : ""));
   const int y = std::stoi(year), m = std::stoi(month), d = std::stoi(day);
   if (m < 1 || m > 12 || d < 1 || d > DaysIn(y, m))
-    throw qxdbf::EQxDBFBadArgument("the value \"" + value + "\" of " + what + " is a day that does not exist");
+    throw qxdbf::EQxDBFBadArgument("the value \"" + value + "\" of " + what() + " is a day that does not exist");
   return year + "-" + month + "-" + day;
 }
 

@@ -4,6 +4,7 @@
 // prints (the engine guesses at day and month order).
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace qxdbf_cli {
@@ -13,13 +14,16 @@ namespace qxdbf_cli {
 // from zero when `round`. Raises EQxDBFBadArgument naming `what` otherwise.
 // Text that is no plain decimal number is answered unchanged, for the
 // engine to judge.
-std::string CheckedDecimals(const std::string& value, int decimals, bool round, const std::string& what);
+// `what` names the field in a refusal; it is asked only then.
+using FieldWords = std::function<std::string()>;
+
+std::string CheckedDecimals(const std::string& value, int decimals, bool round, const FieldWords& what);
 
 // `value` as YYYY-MM-DD: taken as it is when `format` is empty, else read
 // through `format`, whose DD, MM and YYYY stand for the day, month and
 // year and whose other characters must be there as they are
 // ("DD/MM/YYYY"). Raises EQxDBFBadArgument naming `what` for a value that
 // does not fit, or a day the month lacks. An empty value stays empty.
-std::string CheckedDate(const std::string& value, const std::string& format, const std::string& what);
+std::string CheckedDate(const std::string& value, const std::string& format, const FieldWords& what);
 
 }  // namespace qxdbf_cli

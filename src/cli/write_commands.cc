@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/command_table.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_options.h"
 #include "cli/exit_codes.h"
@@ -83,7 +84,7 @@ std::vector<std::string> SplitTabs(const std::string& line) {
 
 int ReportIndexNotUpdated(const qxdbf::EQxDBFIndexNotUpdated& e) {
   std::fflush(stdout);
-  std::fprintf(stderr, "qxdbf: %s; rebuild it with qxdbf reindex\n", e.what());
+  std::fprintf(stderr, "qxdbf: %s; rebuild it with qxdbf reindex\n", ShownMessage(e.what()).c_str());
   return kExitIndexNotUpdated;
 }
 

@@ -16,8 +16,9 @@ using qxdbf_test::BuildTable;
 using qxdbf_test::TempDir;
 using qxdbf_test::WriteAll;
 
-const char* const kCommands[] = {"info", "dump", "count", "schema", "create", "import", "eval", "append",
-                                 "set",    "delete", "recall", "lock", "locate", "lookup", "index", "reindex"};
+const char* const kCommands[] = {"info",   "dump",   "count", "schema", "create", "import", "eval",
+                                 "append", "set",    "delete", "recall", "lock",  "locate", "lookup",
+                                 "index",  "reindex", "check", "repair", "pack",  "zap"};
 
 TEST(QxdbfHelp, EveryCommandPrintsItsHelpAndRefusesAnOptionItDoesNotName) {
   TempDir dir;
@@ -40,6 +41,18 @@ TEST(QxdbfHelp, EveryCommandPrintsItsHelpAndRefusesAnOptionItDoesNotName) {
   for (const std::string command : kCommands)
     EXPECT_NE(all.out.find("\n       qxdbf " + command + " "), std::string::npos) << command;
   EXPECT_NE(all.out.find("exit status: 0 done"), std::string::npos);
+
+  // The manual page describes every command the help lists.
+  const std::string manual = qxdbf_cli_test::ReadText(QXDBF_MANUAL_PAGE);
+  const size_t listed = all.out.find("\ncommands:\n");
+  ASSERT_NE(listed, std::string::npos);
+  // "commands:" is followed by one "  NAME  summary" line a command.
+  for (size_t at = listed + 1; (at = all.out.find('\n', at) + 1) < all.out.size() && all.out.compare(at, 2, "  ") == 0;) {
+    const std::string name = all.out.substr(at + 2, all.out.find(' ', at + 2) - at - 2);
+    const bool described = manual.find(".BI \"" + name + " ") != std::string::npos ||
+                           manual.find("\", " + name + " \"") != std::string::npos;
+    EXPECT_TRUE(described) << name;
+  }
 }
 
 TEST(QxdbfHelp, ExitStatusesAndMessages) {

@@ -33,8 +33,8 @@ TEST(QxdbfImport, DumpThenImportGivesTheSameRecords) {
   struct Case {
     std::string version, codepage, format;
   };
-  const Case cases[] = {{"dbase3", "1252", "csv"}, {"dbase3", "850", "tsv"}, {"foxpro", "850", "csv"},
-                        {"dbase4", "1252", "tsv"}};
+  const Case cases[] = {{"dbase3", "1252", "csv"}, {"dbase3", "850", "tsv"},  {"foxpro", "850", "csv"},
+                        {"dbase4", "1252", "tsv"}, {"foxpro", "1252", "jsonl"}, {"dbase3", "850", "json"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version + " " + c.codepage + " " + c.format);
     TempDir dir;
@@ -103,6 +103,13 @@ TEST(QxdbfImport, BadRowsAreNamedByLineAndField) {
   run = RunQxdbf(dir, {"import", table, data});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "qxdbf: line 1: the table has no field PRECIO; did you mean PRECO?\n");
+  // JSON: a later object may leave keys out, but name no other.
+  run = RunQxdbf(dir, {"import", table, "-", "--format", "jsonl"},
+                 "{\"NOME\":\"G\",\"PRECO\":7}\n{\"PRECO\":null}\n{\"NOME\":\"H\",\"DATA\":\"2024-01-01\"}\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "qxdbf: 2 records stored\nqxdbf: line 3: \"DATA\" is not a key of the first record\n");
+  EXPECT_EQ(RunQxdbf(dir, {"dump", table, "--limit", "2", "--format", "jsonl", "--fields", "NOME,PRECO"}).out,
+            "{\"NOME\":\"A\",\"PRECO\":1.50}\n{\"NOME\":\"A\",\"PRECO\":1.50}\n");
   // Standard input, and a quote never closed.
   run = RunQxdbf(dir, {"import", table, "-"}, "NOME\n\"X\n");
   EXPECT_EQ(run.status, 1);
