@@ -141,7 +141,7 @@ class Shop {
     std::filesystem::remove_all(f_.data_dir);
     std::filesystem::copy(Saved("legacy"), f_.data_dir, std::filesystem::copy_options::recursive);
     // The server lets go of the file while it is put back.
-    if (server_ != nullptr) server_->Stop();
+    if (server_ != nullptr) server_->Kill();
     std::filesystem::copy_file(Saved("pos.fdb"), f_.pos.path, std::filesystem::copy_options::overwrite_existing);
     if (server_ != nullptr) server_->Start();
     const std::string database = server_ != nullptr ? server_->Address(f_.pos.path) : f_.pos.path;

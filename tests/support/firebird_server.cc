@@ -180,8 +180,18 @@ void FirebirdServer::Kill() { EndWith(SIGKILL); }
 void FirebirdServer::EndWith(int signal) {
   if (pid_ <= 0) return;
   kill(pid_, signal);
+  // A server asked to stop at a moment it does not take the request (just
+  // started, say) would keep the test waiting: it is then killed.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   int status = 0;
-  waitpid(pid_, &status, 0);
+  while (waitpid(pid_, &status, WNOHANG) != pid_) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   pid_ = -1;
 }
 

@@ -30,7 +30,8 @@ class FirebirdServer {
 
   // Starts it (again) and waits until it accepts connections.
   void Start();
-  // SIGTERM, as an administrator's stop, and waits for it to end.
+  // SIGTERM, as an administrator's stop, and waits for it to end (killing
+  // it when it has not ended after ten seconds).
   void Stop();
   // SIGKILL, as a crash, and waits.
   void Kill();
