@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Installs the packages the build and the tests need (Debian). Runs as root,
 # or through sudo when available; does nothing for packages already present.
+# firebird3.0-server gives the server program the server tests run as a
+# child process of their own (on the loopback address, with a configuration
+# and security database in a temporary folder); its system service is not
+# used.
 set -euo pipefail
 
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev python3 python3-dbf python3-dbfread
-          firebird3.0-server-core libfbclient2 firebird-dev firebird3.0-utils
+          firebird3.0-server-core firebird3.0-server libfbclient2 firebird-dev firebird3.0-utils
           qt6-base-dev libgl-dev xvfb xauth systemd clang libclang-rt-dev)
 
 missing=()

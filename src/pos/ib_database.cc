@@ -73,7 +73,7 @@ void TIBDatabase::SetConnected(bool connected) {
   }
 }
 
-std::string TIBDatabase::BuildDpb(bool creating) const {
+std::string TIBDatabase::BuildDpb(bool creating, std::string* user_used) const {
   std::string user, password, charset, role;
   for (const std::string& param : params_) {
     const size_t eq = param.find('=');
@@ -95,6 +95,7 @@ std::string TIBDatabase::BuildDpb(bool creating) const {
   }
   if (const std::string env = Environment("ISC_USER"); !env.empty()) user = env;
   if (const std::string env = Environment("ISC_PASSWORD"); !env.empty()) password = env;
+  if (user_used != nullptr) *user_used = user;
 
   std::string dpb(1, static_cast<char>(isc_dpb_version1));
   if (!user.empty()) AppendItem(dpb, isc_dpb_user_name, user);
@@ -110,10 +111,16 @@ std::string TIBDatabase::BuildDpb(bool creating) const {
 
 void TIBDatabase::Open() {
   if (Connected()) return;
-  const std::string dpb = BuildDpb(false);
+  std::string user;
+  const std::string dpb = BuildDpb(false, &user);
   ISC_STATUS_ARRAY status;
   FbHandle handle = 0;
   isc_attach_database(status, 0, database_name_.c_str(), &handle, static_cast<short>(dpb.size()), dpb.data());
+  // The server's own text names neither: a shop with several databases
+  // and users must see which login was refused (never with its password).
+  if (Failed(status) && status[1] == isc_login)
+    throw EIBError("Login recusado para o usuário " + user + " no banco de dados " + database_name_ + ": " +
+                   StatusText(status));
   CheckStatus(status);
   handle_ = handle;
 }

@@ -60,7 +60,9 @@ class TIBDatabase {
   // SetConnected(true) is Open, SetConnected(false) is Close.
   void SetConnected(bool connected);
   // Attaches. Raises EIBError with the library's message (unknown file,
-  // unreachable server, refused login, ...). A no-op when connected.
+  // unreachable server, ...); a refused login as "Login recusado para o
+  // usuário USER no banco de dados NAME: " and the library's message. A
+  // no-op when connected.
   void Open();
   // Closes the statements, ends the active transactions with their default
   // action and detaches. When ending a transaction fails, it is rolled back
@@ -89,7 +91,8 @@ class TIBDatabase {
   friend class TIBQuery;
   friend class TIBTransaction;
 
-  std::string BuildDpb(bool creating) const;
+  // `user_used`, when given, gets the user the parameters name.
+  std::string BuildDpb(bool creating, std::string* user_used = nullptr) const;
   void AddQuery(TIBQuery* query);
   void RemoveQuery(TIBQuery* query);
   void AddTransaction(TIBTransaction* transaction);

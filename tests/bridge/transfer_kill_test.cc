@@ -17,6 +17,7 @@
 
 #include "bridge/transfer_journal.h"
 #include "dbf/coding.h"
+#include "firebird_server.h"
 #include "legacy_index_fixture.h"
 #include "legacy_record_io.h"
 #include "sales_fixture.h"
@@ -58,10 +59,10 @@ void SeedShop(SalesFixture& f) {
 // run gets a lock folder of its own: a process killed inside the database
 // engine can leave its folder's shared memory held, which would hang the
 // next run (the database is used by one process at a time here).
-int RunBridge(const SalesFixture& f, const Trial& t, int ticks) {
+int RunBridge(const SalesFixture& f, const std::string& database, const Trial& t, int ticks) {
   std::vector<std::string> argv = {"/usr/bin/env", "FIREBIRD_LOCK=" + veltrix_test::NewLockFolder()};
   if (!t.kill_at.empty()) argv.push_back("VELTRIX_KILL_AT=" + t.kill_at);
-  argv.insert(argv.end(), {TRANSFER_DRIVER_PATH, f.data_dir, f.pos.path, std::to_string(ticks)});
+  argv.insert(argv.end(), {TRANSFER_DRIVER_PATH, f.data_dir, database, std::to_string(ticks)});
   if (t.kill_after > 0) argv.push_back(std::to_string(t.kill_after));
   ChildProcess bridge(argv);
   while (!bridge.ReadLine().empty()) {
@@ -115,8 +116,11 @@ void CheckExactlyOnce(SalesFixture& f, const Trial& t) {
 // the trial).
 class Shop {
  public:
-  // `indexes`: the shop's legacy indexes built and configured.
-  explicit Shop(const std::vector<veltrix_test::LegacyIndex>& indexes = {}) : indexes_(indexes) {
+  // `indexes`: the shop's legacy indexes built and configured. `server`:
+  // the database is reached through it (it holds the file between trials).
+  explicit Shop(const std::vector<veltrix_test::LegacyIndex>& indexes = {},
+                veltrix_test::FirebirdServer* server = nullptr)
+      : indexes_(indexes), server_(server) {
     SeedShop(f_);
     f_.Commit();
     veltrix_test::BuildIndexes(f_, indexes_);
@@ -125,6 +129,10 @@ class Shop {
     f_.pos.database.Close();
     std::filesystem::copy(f_.data_dir, Saved("legacy"), std::filesystem::copy_options::recursive);
     std::filesystem::copy_file(f_.pos.path, Saved("pos.fdb"));
+    if (server_ != nullptr) {
+      server_->UseCredentials();
+      f_.pos.database.SetDatabaseName(server_->Address(f_.pos.path));
+    }
   }
 
   void Run(const Trial& t) {
@@ -132,9 +140,13 @@ class Shop {
                  (t.torn_tail ? " +torn" : ""));
     std::filesystem::remove_all(f_.data_dir);
     std::filesystem::copy(Saved("legacy"), f_.data_dir, std::filesystem::copy_options::recursive);
+    // The server lets go of the file while it is put back.
+    if (server_ != nullptr) server_->Kill();
     std::filesystem::copy_file(Saved("pos.fdb"), f_.pos.path, std::filesystem::copy_options::overwrite_existing);
+    if (server_ != nullptr) server_->Start();
+    const std::string database = server_ != nullptr ? server_->Address(f_.pos.path) : f_.pos.path;
 
-    const int status = RunBridge(f_, t, 1);
+    const int status = RunBridge(f_, database, t, 1);
     if (!t.kill_at.empty()) {
       EXPECT_EQ(status, -1) << "the step was not reached";
     }
@@ -142,7 +154,7 @@ class Shop {
     if (t.other_program_appends)
       veltrix_test::AppendRecords(f_.Legacy(LegacyFile::kVendas),
                                   {{{"CODIGO", "000777"}, {"NOME", "OUTRO PROGRAMA"}, {"NOTA", "0009990"}}});
-    EXPECT_EQ(RunBridge(f_, Trial{}, 2), 0);
+    EXPECT_EQ(RunBridge(f_, database, Trial{}, 2), 0);
     f_.pos.database.Open();
     CheckExactlyOnce(f_, t);
     veltrix_test::ExpectIndexesSound(f_, indexes_);
@@ -154,6 +166,7 @@ class Shop {
   std::string Saved(const std::string& name) const { return f_.pos.dir.File("saved-" + name); }
 
   std::vector<veltrix_test::LegacyIndex> indexes_;
+  veltrix_test::FirebirdServer* server_;
   SalesFixture f_;
 };
 
@@ -204,6 +217,21 @@ TEST(TransferKillTest, KilledAtEveryStepWithIndexesConfigured) {
   Shop shop(veltrix_test::ShopIndexes());
   for (const std::string& step : EveryStep()) shop.Run(Trial{step, 0, false, false});
   for (long after : {3000L, 15000L, 40000L, 90000L, 200000L}) shop.Run(Trial{"", after, false, false});
+}
+
+// The same through a Firebird server (the bridge reaching the database as
+// localhost/PORT:PATH), at the steps around the database's work.
+TEST(TransferKillTest, KilledThroughAServerAndRestarted) {
+  if (!veltrix_test::FirebirdServer::Installed()) GTEST_SKIP() << "no Firebird server installed";
+  veltrix_test::FirebirdServer server;
+  {
+    Shop shop({}, &server);
+    for (const char* step : {"reservado", "numerado", "registro@4", "copiado", "baixa-gravada@2", "marcado"})
+      shop.Run(Trial{step, 0, false, false});
+    for (long after : {15000L, 90000L}) shop.Run(Trial{"", after, false, false});
+  }
+  unsetenv("ISC_USER");
+  unsetenv("ISC_PASSWORD");
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "bridge/form1.h"
 #include "dbf/dbf_ntx.h"
 #include "demo/legacy_layouts.h"
@@ -47,12 +49,32 @@ std::string IndexFault(const std::string& directory, LegacyFile table_file, cons
   return fault;
 }
 
+// Builds an index on a demo table, as a legacy program would, and names it
+// in the demo's veltrix.ini.
+void AddIndex(const std::string& directory, LegacyFile table_file, const std::string& file, const std::string& key,
+              const std::string& for_condition = "") {
+  qxdbf::TQxDBFNTX table;
+  table.SetDBFFileName(directory + "/" + LegacyFileName(table_file));
+  table.AccessMode().SetAccessMode(qxdbf::kReadWriteExclusive);
+  table.Open();
+  qxntx::TQxNTXIndex& index = qxntx::Indexes(table).Add(directory + "/" + file);
+  index.SetKeyExpresion(key);
+  index.SetForExpresion(for_condition);
+  index.CreateIndex(false, 65536);
+  table.Close();
+  std::ofstream(directory + "/veltrix.ini", std::ios::app) << LegacyFileName(table_file) << " = " << file << "\n";
+}
+
 TEST(DemoDataTest, TheWholeJobRunsOnTheDemo) {
   veltrix_test::UsePrivateLockFolder();
   qxdbf_test::TempDir dir;
   CreateDemo(dir.File("demo"), POS_SCHEMA_PATH);
   // A second creation replaces the first.
   const DemoPaths demo = CreateDemo(dir.File("demo"), POS_SCHEMA_PATH);
+  // The closings and invoices the start sequence copies keep indexes too
+  // (one with a FOR condition).
+  AddIndex(demo.data_directory, LegacyFile::kReducao, "reddata.ntx", "LEFT(ITEM,4)", "!EMPTY(ITEM)");
+  AddIndex(demo.data_directory, LegacyFile::kNFCE, "nfcenota.ntx", "DTOS(DATA)+NOTA");
   veltrix_test::FakeUi ui;
   TForm1 form(ui, {demo.data_directory, demo.database});
   form.FormCreate();
@@ -90,7 +112,9 @@ TEST(DemoDataTest, TheWholeJobRunsOnTheDemo) {
     int records;
   } indexes[] = {{LegacyFile::kProduto, "prodcod.ntx", 6},
                  {LegacyFile::kProduto, "prodnome.ntx", 6},
-                 {LegacyFile::kVendas, "vendnota.ntx", 5}};
+                 {LegacyFile::kVendas, "vendnota.ntx", 5},
+                 {LegacyFile::kReducao, "reddata.ntx", 2},
+                 {LegacyFile::kNFCE, "nfcenota.ntx", 2}};
   for (const auto& i : indexes) {
     int count = 0;
     EXPECT_EQ(IndexFault(demo.data_directory, i.table, i.file, count), "") << i.file;
