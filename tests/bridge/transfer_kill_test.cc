@@ -226,7 +226,8 @@ TEST(TransferKillTest, KilledThroughAServerAndRestarted) {
   veltrix_test::FirebirdServer server;
   {
     Shop shop({}, &server);
-    for (const char* step : {"reservado", "numerado", "registro@4", "copiado", "baixa-gravada@2", "marcado"})
+    for (const char* step : {"reservado", "numerado", "registro@4", "copiado", "baixa-registro@2", "baixa-gravada",
+                             "diario-meio@3", "marcado"})
       shop.Run(Trial{step, 0, false, false});
     for (long after : {15000L, 90000L}) shop.Run(Trial{"", after, false, false});
   }
