@@ -227,6 +227,9 @@ TEST(TransferCycleTest, ElevenCorruptionFailuresRestoreTheBackupOnce) {
 
 TEST(TransferCycleTest, RestoreWithoutBackupChangesNothing) {
   BridgeFixture bridge;
+  // With no connection open the database engine writes nothing to the file
+  // on its own, so the bytes show whether the restore touched it.
+  bridge.pos.database.Close();
   const auto before = qxdbf_test::ReadAll(bridge.pos.path);
   bridge.form->restauraBdQuovo();
   EXPECT_EQ(bridge.ui.log.back(), "Erro(restauraBdQuovo): copia do Bd do Quovo não encontrada: " +

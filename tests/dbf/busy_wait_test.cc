@@ -46,7 +46,9 @@ TEST_F(BusyWaitTest, WorksWithoutAHookAndWithAHookThatReplacesItself) {
     ++first;
     SetProcessMessagesHook([&second] { ++second; });
   });
-  BusyWait(true, 0.01);
+  // A loaded machine may hand the wait its first turn after the time is
+  // up: wait again until both hooks ran (the first only ever once).
+  for (int tries = 0; tries < 200 && second == 0; ++tries) BusyWait(true, 0.01);
   EXPECT_EQ(first, 1);
   EXPECT_GT(second, 0);
 }
