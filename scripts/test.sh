@@ -2,12 +2,14 @@
 # Installs what is needed, builds, and runs the whole test suite twice: once
 # in a normal build and once built with AddressSanitizer and
 # UndefinedBehaviorSanitizer; then runs each fuzz target for about a minute.
+# First it checks that every #include follows the map of layers.
 #
 # Every step runs even when an earlier one failed, so that one run shows
 # everything that is wrong; the last line sums it up:
 #   summary: 412 tests in 61 suites: 412 passed, 0 failed (normal build);
 #   412 passed, 0 failed (sanitizers); 3 fuzz targets run, 0 failed
-# (one line), and the exit status is 1 when anything failed.
+# (one line; "; the layer check failed" is added when an include goes
+# against the map of layers), and the exit status is 1 when anything failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,6 +17,13 @@ bash scripts/install-deps.sh || { echo "summary: dependencies could not be insta
 
 jobs=$(nproc)
 failures=0
+
+# Includes that go against the map of layers: cheap, so first.
+layers_note=""
+if ! bash scripts/check_layers.sh; then
+  failures=$((failures + 1))
+  layers_note="; the layer check failed"
+fi
 
 # The result of one ctest run, from its own closing line
 # ("100% tests passed, 0 tests failed out of 412"): "P passed, F failed".
@@ -66,5 +75,5 @@ if [ "$fuzz_status" -ne 0 ]; then
 fi
 
 echo "summary: $test_count tests in $suite_count suites: $normal (normal build); $sanitized (sanitizers);" \
-  "$fuzz_run fuzz targets run, $fuzz_failed failed"
+  "$fuzz_run fuzz targets run, $fuzz_failed failed$layers_note"
 [ "$failures" -eq 0 ]

@@ -8,6 +8,7 @@
 #include "cli/command_help.h"
 #include "cli/did_you_mean.h"
 #include "cli/exit_codes.h"
+#include "cli/expression_pointer.h"
 #include "cli/usage_error.h"
 #include "dbf/errors.h"
 
@@ -90,6 +91,10 @@ int RunCommand(const CliCommand& command, const std::vector<std::string>& args, 
     return kExitUsage;
   } catch (const qxdbf::EQxDBFIndexNotUpdated& e) {
     return Fail(verbose ? e.what() : PlainMessage(e.what()), kExitIndexNotUpdated);
+  } catch (const CliExpressionError& e) {
+    Fail(verbose ? e.what() : PlainMessage(e.what()), kExitFailed);
+    std::fputs(e.Pointer().c_str(), stderr);
+    return kExitFailed;
   } catch (const std::exception& e) {
     const std::string message = e.what();
     return Fail(verbose ? message : PlainMessage(message), IsLockNotHad(message) ? kExitLockNotHad : kExitFailed);

@@ -10,6 +10,7 @@
 
 #include "cli/cli_commands.h"
 #include "cli/cli_options.h"
+#include "cli/expression_pointer.h"
 #include "dbf/dbf_ntx.h"
 #include "dbf/decimal_text.h"
 #include "dbf/engine_util.h"
@@ -98,19 +99,27 @@ int EvalCommand(const std::vector<std::string>& args) {
   table.Open();
   options.UseTablePage(table.CodePageByte());
   qxexpr::TQxDBFExprParser parser(table);
-  // The expression's texts are compared with the table's bytes.
-  parser.CompileAsKey(options.raw ? positional[1] : ToTableText(positional[1], options.Page(), "the expression"));
+  const TableTextOf table_text = options.raw ? TableTextOf() : [&](const std::string& c) {
+    return ToTableText(c, options.Page(), "the expression");
+  };
+  PointingAtErrors(positional[1], table_text, [&] {
+    // The expression's texts are compared with the table's bytes.
+    parser.CompileAsKey(options.raw ? positional[1] : ToTableText(positional[1], options.Page(), "the expression"));
+  });
   parser.SetKeyMode(key);
-  if (recno > 0) {
-    if (recno > table.RecordCount()) {
-      std::fprintf(stderr, "qxdbf: no record %ld (the table has %d)\n", recno, table.RecordCount());
-      return 1;
-    }
-    table.SetRecNo(static_cast<int>(recno));
-    PrintRecord(table, parser, key, options);
-  } else {
-    for (table.First(); !table.Eof(); table.Next()) PrintRecord(table, parser, key, options);
+  if (recno > table.RecordCount()) {
+    std::fprintf(stderr, "qxdbf: no record %ld (the table has %d)\n", recno, table.RecordCount());
+    return 1;
   }
+  // Errors of evaluating point at their spot too.
+  PointingAtErrors(positional[1], table_text, [&] {
+    if (recno > 0) {
+      table.SetRecNo(static_cast<int>(recno));
+      PrintRecord(table, parser, key, options);
+    } else {
+      for (table.First(); !table.Eof(); table.Next()) PrintRecord(table, parser, key, options);
+    }
+  });
   table.Close();
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/cli_commands.h"
+#include "cli/expression_pointer.h"
 #include "cli/index_build.h"
 #include "dbf/errors.h"
 #include "dbf/dbf_ntx.h"
@@ -84,8 +85,9 @@ int IndexCreateCommand(const std::vector<std::string>& in) {
   qxdbf::TQxDBFNTX table;
   OpenTable(table, operands[0]);
   qxntx::TQxNTXIndex& index = qxntx::Indexes(table).Add(operands[1]);
-  index.SetKeyExpresion(key);
-  index.SetForExpresion(for_expr);
+  // The index reads its expressions as typed, byte for byte.
+  PointingAtErrors(key, TableTextOf(), [&] { index.SetKeyExpresion(key); });
+  PointingAtErrors(for_expr, TableTextOf(), [&] { index.SetForExpresion(for_expr); });
   index.SetUnique(unique);
   index.SetDesc(descend);
   ShowProgress(index, operands[1]);

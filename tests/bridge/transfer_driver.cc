@@ -6,8 +6,11 @@
 //
 // VELTRIX_KILL_AT in the environment kills it at a named step (see
 // bridge/kill_point.h); KILL_AFTER_MICROSECONDS kills it after that time
-// from the first tick, wherever it is then.
+// from the first tick, wherever it is then: ticks that end sooner wait for
+// it, as a monitor waits between ticks, so that the kill always comes. The
+// line "ticks done" tells the kills that came after the ticks.
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -45,6 +48,10 @@ int main(int argc, char** argv) {
     }).detach();
   }
   for (int i = 0; i < ticks; ++i) form.Timer2Timer();
+  std::cout << "ticks done" << std::endl;
+  if (kill_after > 0) {
+    while (true) pause();
+  }
   form.Database().Close();
   return 0;
 }

@@ -55,19 +55,25 @@ void SeedShop(SalesFixture& f) {
   f.SaleItem(3, 44, "1", "2", "2");
 }
 
-// Runs the bridge as its own process; its exit status, -1 when killed. Each
-// run gets a lock folder of its own: a process killed inside the database
-// engine can leave its folder's shared memory held, which would hang the
-// next run (the database is used by one process at a time here).
-int RunBridge(const SalesFixture& f, const std::string& database, const Trial& t, int ticks) {
+struct BridgeRun {
+  int status = -1;          // -1: killed
+  bool ticks_done = false;  // it got through its ticks
+};
+
+// Runs the bridge as its own process. Each run gets a lock folder of its
+// own: a process killed inside the database engine can leave its folder's
+// shared memory held, which would hang the next run (the database is used by
+// one process at a time here).
+BridgeRun RunBridge(const SalesFixture& f, const std::string& database, const Trial& t, int ticks) {
   std::vector<std::string> argv = {"/usr/bin/env", "FIREBIRD_LOCK=" + veltrix_test::NewLockFolder()};
   if (!t.kill_at.empty()) argv.push_back("VELTRIX_KILL_AT=" + t.kill_at);
   argv.insert(argv.end(), {TRANSFER_DRIVER_PATH, f.data_dir, database, std::to_string(ticks)});
   if (t.kill_after > 0) argv.push_back(std::to_string(t.kill_after));
   ChildProcess bridge(argv);
-  while (!bridge.ReadLine().empty()) {
-  }
-  return bridge.Wait();
+  BridgeRun run;
+  for (std::string line; !(line = bridge.ReadLine()).empty();) run.ticks_done = run.ticks_done || line == "ticks done";
+  run.status = bridge.Wait();
+  return run;
 }
 
 void CutLastRecordInHalf(const std::string& path) {
@@ -135,7 +141,8 @@ class Shop {
     }
   }
 
-  void Run(const Trial& t) {
+  // Answers whether the kill came in the middle of the transfer.
+  bool Run(const Trial& t) {
     SCOPED_TRACE(t.kill_at + " after " + std::to_string(t.kill_after) + (t.other_program_appends ? " +other" : "") +
                  (t.torn_tail ? " +torn" : ""));
     std::filesystem::remove_all(f_.data_dir);
@@ -146,20 +153,24 @@ class Shop {
     if (server_ != nullptr) server_->Start();
     const std::string database = server_ != nullptr ? server_->Address(f_.pos.path) : f_.pos.path;
 
-    const int status = RunBridge(f_, database, t, 1);
+    const BridgeRun killed = RunBridge(f_, database, t, 1);
     if (!t.kill_at.empty()) {
-      EXPECT_EQ(status, -1) << "the step was not reached";
+      EXPECT_EQ(killed.status, -1) << "the step was not reached";
+    }
+    if (t.kill_after > 0) {
+      EXPECT_EQ(killed.status, -1) << "the kill did not come";
     }
     if (t.torn_tail) CutLastRecordInHalf(f_.Legacy(LegacyFile::kVendas));
     if (t.other_program_appends)
       veltrix_test::AppendRecords(f_.Legacy(LegacyFile::kVendas),
                                   {{{"CODIGO", "000777"}, {"NOME", "OUTRO PROGRAMA"}, {"NOTA", "0009990"}}});
-    EXPECT_EQ(RunBridge(f_, database, Trial{}, 2), 0);
+    EXPECT_EQ(RunBridge(f_, database, Trial{}, 2).status, 0);
     f_.pos.database.Open();
     CheckExactlyOnce(f_, t);
     veltrix_test::ExpectIndexesSound(f_, indexes_);
     f_.Commit();
     f_.pos.database.Close();
+    return killed.status == -1 && !killed.ticks_done;
   }
 
  private:
@@ -205,9 +216,15 @@ TEST(TransferKillTest, KilledInTheMiddleOfAnAppend) {
   for (const char* step : {"registro@1", "registro@4", "registro@8"}) shop.Run(Trial{step, 0, false, true});
 }
 
+// The kills that come once the transfer is over test only the restart; the
+// early ones land in the transfer whatever the machine's speed.
+constexpr long kKillMoments[] = {3000L, 15000L, 40000L, 90000L, 200000L};
+
 TEST(TransferKillTest, KilledAtRandomMoments) {
   Shop shop;
-  for (long after : {3000L, 15000L, 40000L, 90000L, 200000L}) shop.Run(Trial{"", after, after % 2 == 0, false});
+  int in_transfer = 0;
+  for (long after : kKillMoments) in_transfer += shop.Run(Trial{"", after, after % 2 == 0, false});
+  EXPECT_GT(in_transfer, 0) << "every kill came after the transfer";
 }
 
 // The same with the legacy indexes configured (no other program appends:
@@ -216,7 +233,9 @@ TEST(TransferKillTest, KilledAtRandomMoments) {
 TEST(TransferKillTest, KilledAtEveryStepWithIndexesConfigured) {
   Shop shop(veltrix_test::ShopIndexes());
   for (const std::string& step : EveryStep()) shop.Run(Trial{step, 0, false, false});
-  for (long after : {3000L, 15000L, 40000L, 90000L, 200000L}) shop.Run(Trial{"", after, false, false});
+  int in_transfer = 0;
+  for (long after : kKillMoments) in_transfer += shop.Run(Trial{"", after, false, false});
+  EXPECT_GT(in_transfer, 0) << "every kill came after the transfer";
 }
 
 // The same through a Firebird server (the bridge reaching the database as

@@ -344,30 +344,70 @@ TEST_F(ProxyFileTest, AReadOnlyProxyLocksAgainstWriters) {
   EXPECT_TRUE(writer.Lock(kHeaderByte, 1));
 }
 
-TEST_F(ProxyFileTest, LoadFromFileReplacesTheContentThroughATrackedBuffer) {
+// LoadFromFile on each kind of storage, which holds stale content: the
+// content is replaced whole (more than two copy buffers' worth) and the
+// position is back at the start; a missing source raises and leaves the
+// content as it was; no tracked buffer is kept.
+TEST(ProxyLoadFromFileTest, ReplacesTheContentOfEachStorageAndRewinds) {
+  const std::vector<uint8_t> content = Pattern(150000);
+  for (const TProxyStreamType type : {pstFile, pstInnerStream, pstOuterStream}) {
+    SCOPED_TRACE("storage type " + std::to_string(type));
+    TempDir dir;
+    const std::string source = dir.File("source.bin");
+    WriteAll(source, content);
+    const std::string path = dir.File("t.dbf");
+    TMemoryStream outer;
+    TProxyStream proxy;
+    proxy.SetProxyStreamType(type);
+    if (type == pstFile) {
+      WriteAll(path, Pattern(200000));
+      proxy.SetFileName(path);
+      proxy.AccessMode().SetAccessMode(kShared);
+      proxy.Open();
+    } else if (type == pstInnerStream) {
+      proxy.CreateStorage();
+    } else {
+      proxy.SetOuterStream(&outer);
+      proxy.Open();
+    }
+    ASSERT_TRUE(proxy.IsOpen());
+    if (type != pstFile) {
+      ASSERT_EQ(proxy.Write("stale content", 13), 13);
+    }
+    ASSERT_EQ(proxy.Seek(5, 0), 5);
+    // What the storage holds, read past the proxy.
+    const auto stored = [&]() -> std::vector<uint8_t> {
+      if (type == pstFile) return ReadAll(path);
+      return type == pstInnerStream ? proxy.InnerStream().Data() : outer.Data();
+    };
+
+    const size_t tracked = GlobalMemMgr().Count();
+    const uint64_t serial = GlobalMemMgr().NextSerial();
+    proxy.LoadFromFile(source);
+    EXPECT_EQ(stored(), content);
+    EXPECT_EQ(proxy.Seek(0, 1), 0);
+    EXPECT_EQ(proxy.GetSize(), 150000);
+    EXPECT_EQ(GlobalMemMgr().Count(), tracked);
+    // The file is copied through one tracked buffer for the whole copy.
+    if (type == pstFile) {
+      EXPECT_EQ(GlobalMemMgr().NextSerial(), serial + 1);
+    }
+
+    EXPECT_THROW(proxy.LoadFromFile(dir.File("missing.bin")), EQxDBFIoError);
+    EXPECT_EQ(stored(), content);
+  }
+}
+
+TEST_F(ProxyFileTest, LoadFromFileRefusesAReadOnlyProxy) {
   const std::string source = dir_.File("source.bin");
-  const std::vector<uint8_t> content = Pattern(150000);  // more than two buffers
-  WriteAll(source, content);
-  WriteAll(path_, Pattern(200000));
-  TProxyStream proxy;
-  ASSERT_TRUE(OpenOn(proxy, kShared));
-  ASSERT_EQ(proxy.Seek(500, 0), 500);
-  const size_t tracked = GlobalMemMgr().Count();
-  const uint64_t serial = GlobalMemMgr().NextSerial();
-  proxy.LoadFromFile(source);
-  EXPECT_EQ(GlobalMemMgr().NextSerial(), serial + 1);  // one buffer for the whole copy
-  EXPECT_EQ(GlobalMemMgr().Count(), tracked);
-  EXPECT_EQ(proxy.Seek(0, 1), 0);
-  EXPECT_EQ(proxy.GetSize(), 150000);
-  EXPECT_EQ(ReadAll(path_), content);
-
-  EXPECT_THROW(proxy.LoadFromFile(dir_.File("missing.bin")), EQxDBFIoError);
-  EXPECT_EQ(ReadAll(path_), content);
-
+  WriteAll(source, Pattern(100));
+  const std::vector<uint8_t> before = ReadAll(path_);
   TProxyStream reader;
   ASSERT_TRUE(OpenOn(reader, qxdbf::kReadShared));
+  const size_t tracked = GlobalMemMgr().Count();
   EXPECT_THROW(reader.LoadFromFile(source), EQxDBFIoError);
   EXPECT_EQ(GlobalMemMgr().Count(), tracked);
+  EXPECT_EQ(ReadAll(path_), before);
 }
 
 // A write that fails part-way, once the buffer is taken, still gives the
@@ -421,21 +461,6 @@ TEST(ProxyInnerStreamTest, ContentSurvivesCloseAndCreateStorageEmptiesIt) {
   proxy.CreateStorage();
   EXPECT_EQ(proxy.GetSize(), 0);
   EXPECT_EQ(proxy.Seek(0, 1), 0);
-}
-
-TEST(ProxyInnerStreamTest, LoadFromFileReplacesTheContent) {
-  TempDir dir;
-  const std::string source = dir.File("source.bin");
-  WriteAll(source, Pattern(70000));
-  TProxyStream proxy;
-  proxy.SetProxyStreamType(pstInnerStream);
-  proxy.CreateStorage();
-  proxy.Write("old content", 11);
-  proxy.LoadFromFile(source);
-  EXPECT_EQ(proxy.InnerStream().Data(), Pattern(70000));
-  EXPECT_EQ(proxy.Seek(0, 1), 0);
-  EXPECT_THROW(proxy.LoadFromFile(dir.File("missing.bin")), EQxDBFIoError);
-  EXPECT_EQ(proxy.GetSize(), 70000);
 }
 
 TEST(ProxyInnerStreamTest, LoadFromFileRespectsAnExclusiveHolder) {
@@ -515,16 +540,6 @@ TEST_F(ProxyOuterStreamTest, LocksAskTheHandlersWithTheFlagPresetToFalse) {
   EXPECT_FALSE(proxy_.Unlock(1, 1));
   EXPECT_EQ(lock_calls, 2);
   EXPECT_EQ(unlock_calls, 1);
-}
-
-TEST_F(ProxyOuterStreamTest, LoadFromFileCopiesTheWholeFileAndRewinds) {
-  TempDir dir;
-  const std::string source = dir.File("source.bin");
-  WriteAll(source, Pattern(130000));
-  outer_.Write("stale", 5);
-  proxy_.LoadFromFile(source);
-  EXPECT_EQ(outer_.Data(), Pattern(130000));
-  EXPECT_EQ(outer_.Seek(0, 1), 0);
 }
 
 TEST(ProxyStreamTest, ChangingTheTypeClosesTheOpenStorage) {

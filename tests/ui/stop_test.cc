@@ -111,10 +111,15 @@ TEST(StopTest, RefusedStopLeavesTheConnectionsUsable) {
     pos.transaction.Commit();
     pos.database.Close();
   }
+  // The monitor logs a line every tick, so the wait for this one needs a
+  // deadline of its own.
+  const auto transfer_deadline = std::chrono::steady_clock::now() + seconds(60);
   bool transferred = false;
   while (!transferred) {
-    const std::optional<std::string> line = monitor.ReadLine(seconds(60));
-    ASSERT_TRUE(line.has_value());
+    const auto left =
+        std::chrono::duration_cast<milliseconds>(transfer_deadline - std::chrono::steady_clock::now());
+    const std::optional<std::string> line = left.count() > 0 ? monitor.ReadLine(left) : std::nullopt;
+    ASSERT_TRUE(line.has_value()) << "the sale of note 503 was not transferred within 60 s";
     transferred = line->find(" Venda(s) Transferida(s) até o cupom nº 503 ( Buffer: ") != std::string::npos;
   }
   EXPECT_EQ(holder.Wait(), 0);
