@@ -27,6 +27,7 @@
 #include "dbf/access_mode.h"
 #include "dbf/active_order.h"
 #include "dbf/dataset.h"
+#include "dbf/dbf_crypt.h"
 #include "dbf/dbf_file.h"
 #include "dbf/field_codec.h"
 #include "dbf/locate_options.h"
@@ -119,8 +120,26 @@ class TQxSmartDBF : public TDataSet {
   TLockEvent OnOuterStreamLock;
   TUnlockEvent OnOuterStreamUnlock;
 
-  // The change between stored and plain record bytes (a cipher); none by
-  // default. Applied to every record read and written. Raises
+  // The table's cipher (dbf_crypt.h): records, memo data and index pages
+  // go through it while it is active. The open derives its key afresh from
+  // its Password. Change it only while the table is closed: records and
+  // memos in memory keep the form they were read in.
+  TQxDBFCrypt& Crypt() { return crypt_; }
+  const TQxDBFCrypt& Crypt() const { return crypt_; }
+  void SetCrypt(const TQxDBFCrypt& crypt) { crypt_ = crypt; }
+  // The Crypt object's events, republished by the table.
+  const TQxDBFCrypt::TOnCrypt& OnEncrypt() const { return crypt_.OnEncrypt; }
+  void SetOnEncrypt(TQxDBFCrypt::TOnCrypt handler) { crypt_.OnEncrypt = std::move(handler); }
+  const TQxDBFCrypt::TOnCrypt& OnDecrypt() const { return crypt_.OnDecrypt; }
+  void SetOnDecrypt(TQxDBFCrypt::TOnCrypt handler) { crypt_.OnDecrypt = std::move(handler); }
+  const TQxDBFCrypt::TNotifyEvent& OnCryptActivate() const { return crypt_.OnActivateCrypt; }
+  void SetOnCryptActivate(TQxDBFCrypt::TNotifyEvent handler) { crypt_.OnActivateCrypt = std::move(handler); }
+  const TQxDBFCrypt::TNotifyEvent& OnCryptDeActivate() const { return crypt_.OnDeactivateCrypt; }
+  void SetOnCryptDeActivate(TQxDBFCrypt::TNotifyEvent handler) { crypt_.OnDeactivateCrypt = std::move(handler); }
+
+  // The change between stored and plain record bytes, applied to every
+  // record read and written: by default the table's Crypt; another
+  // transform replaces it for the records (null puts Crypt back). Raises
   // "TQxSmartDBF.SetRecordTransform: Can't change record transform while
   // dataset is active!" while open: records in memory would keep the old
   // form.
@@ -532,6 +551,7 @@ class TQxSmartDBF : public TDataSet {
   std::vector<ReplacedLob> replaced_lobs_;  // dBase IV runs to free once posted
   TProxyStream pack_proxy_;       // the new memo file of a pack
   MemoFile pack_memo_{pack_proxy_};
+  TQxDBFCrypt crypt_{this};  // the table's cipher, the default record transform
   RecordIo io_;         // every record read and write: file_ through the transform
   ReadWindow window_;   // the cursor's records, read through io_
   TAccessMode access_mode_;
