@@ -25,6 +25,8 @@ bool TravelsAsStoredBytes(TFieldType type) {
 
 TQxSmartDBF::TQxSmartDBF() : io_(file_), window_(io_) {
   io_.SetTransform(std::make_unique<CryptRecordTransform>(crypt_));
+  memo_.SetCipher(&crypt_);
+  pack_memo_.SetCipher(&crypt_);
 }
 
 TQxSmartDBF::~TQxSmartDBF() {
