@@ -146,6 +146,19 @@ class TQxSmartDBF : public TDataSet {
   void SetRecordTransform(std::unique_ptr<TRecordTransform> transform);
   TRecordTransform* RecordTransform() const { return io_.Transform(); }
 
+  // Reads up to `count` consecutive records from `first_recno` into
+  // `records` through the table's one read path (deciphered), for readers
+  // beside the cursor such as an index build: answers the whole records
+  // read, -1 when the read failed. The cursor is not moved.
+  int32_t ReadRecords(int32_t first_recno, int32_t count, uint8_t* records) {
+    return io_.Read(first_recno, count, records);
+  }
+
+  // The record count the header in the file states now (other programs'
+  // appends included; the image this table works with is left as it is).
+  // Raises EQxDBFIoError when the header cannot be read.
+  uint32_t StoredRecordCount();
+
   // ---- state ----
   int32_t RecordSize() const { return record_size_; }
   bool Deleted();
