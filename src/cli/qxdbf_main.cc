@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_cipher.h"
 #include "cli/cli_commands.h"
 #include "cli/index_build.h"
 #include "expr/table_filter.h"
@@ -33,6 +34,8 @@ void Usage(FILE* out = stderr) {
                "       qxdbf index create TABLE FILE.ntx --key EXPR [--for EXPR] [--unique] [--descend]\n"
                "                          [--method insert|compact|quick|binary|redblack|avl|trie|merge|merge4|merge8]\n"
                "       qxdbf reindex TABLE FILE.ntx... [--method NAME]\n"
+               "       qxdbf crypt TABLE --cipher none|xor|gost|gost1 [--password PW]\n"
+               "                   [--from-cipher M --from-password PW] [--index FILE.ntx]...\n"
                "  info   header, record count and field descriptors of a table\n"
                "  dump   the records as CSV (deleted ones only with --deleted; with --filter\n"
                "         only those the expression accepts)\n"
@@ -49,6 +52,11 @@ void Usage(FILE* out = stderr) {
                "         from the table (by the fastest method unless --method names one); keys:\n"
                "         the entries in index order (record number, key in hex, key as text)\n"
                "  reindex  rebuild index files from the table, in place\n"
+               "  crypt  re-encipher a table's records and index files (held alone; copies\n"
+               "         renamed into place)\n"
+               "Every command takes --cipher xor|gost|gost1 with --password PW or\n"
+               "--password-file PATH for an enciphered table (a weak cipher, not protection\n"
+               "of secrets).\n"
                "  locate the number of the first record whose FIELDS hold the VALUES (\";\"-separated;\n"
                "         status 1 when none, 2 when refused); lookup: its RESULTFIELDS as CSV\n"
                "  lock   hold one lock (or the file opened exclusively) for S seconds, then release it\n"
@@ -75,9 +83,16 @@ int main(int argc, char** argv) {
     Usage(stdout);
     return 0;
   }
-  const std::vector<std::string> args(argv + 2, argv + argc);
+  std::vector<std::string> args(argv + 2, argv + argc);
   qxexpr::RegisterTableFilters();
   try {
+    qxdbf_cli::CipherSettings cipher;
+    if (const std::string error = qxdbf_cli::TakeCipherOptions(args, cipher); !error.empty()) {
+      std::fprintf(stderr, "qxdbf: %s\n", error.c_str());
+      return 2;
+    }
+    if (command == "crypt") return qxdbf_cli::CryptCommand(args, cipher);
+    qxdbf_cli::SetCommandCipher(cipher);
     if (command == "eval") return qxdbf_cli::EvalCommand(args);
     if (command == "info") return qxdbf_cli::InfoCommand(args);
     if (command == "dump") return qxdbf_cli::DumpCommand(args);

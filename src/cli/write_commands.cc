@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/cli_cipher.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_options.h"
 #include "cli/field_text.h"
@@ -27,6 +28,7 @@ using qxdbf::TQxDBFNTX;
 
 void OpenShared(TQxDBFNTX& table, const std::string& path, CliOptions& options) {
   table.SetDBFFileName(path);
+  ApplyCipher(table);
   table.AccessMode().SetAccessMode(qxdbf::kReadWriteShared);  // read-write, shared with everybody
   table.SetOEM(options.raw && options.oem);
   table.SetWaitBusyRes(options.LockAttempts());
@@ -217,6 +219,7 @@ int LockCommand(const std::vector<std::string>& args) {
   if (what == "--exclusive") {
     // Holding the file open without sharing keeps every other program out.
     table.SetDBFFileName(path);
+    ApplyCipher(table);
     table.AccessMode().SetAccessMode(qxdbf::kReadWriteExclusive);
     table.Open();
   } else {
