@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "cli/cli_cipher.h"
 #include "dbf/coding.h"
 #include "dbf/dbf_ntx.h"
+#include "dbf/memo_file.h"
 #include "ntx/ntx_format.h"
 #include "ntx/ntx_page_cipher.h"
 
@@ -96,6 +98,32 @@ void RecipherRecords(qxdbf::TQxDBFNTX& table, qxdbf::TQxDBFCrypt& to, const std:
   Finish(file, copy);
 }
 
+// Every memo a record points at, read deciphered through the open table and
+// written back enciphered with `to` over its content in the copy.
+void RecipherMemos(qxdbf::TQxDBFNTX& table, qxdbf::TQxDBFCrypt& to, const std::string& copy) {
+  fs::copy_file(table.LobFile().Name(), copy, fs::copy_options::overwrite_existing);
+  qxdbf::TProxyStream proxy;
+  proxy.AccessMode().SetAccessMode(qxdbf::kOpenReadWriteBit | qxdbf::kShareExclusiveBit);
+  proxy.SetFileName(copy);
+  proxy.Open();
+  if (!proxy.IsOpen()) throw std::runtime_error("can not open \"" + copy + "\": " + proxy.LastErrorText());
+  qxdbf::MemoFile memo(proxy);
+  memo.Attach(table.LobFile().Format(), copy);
+  memo.SetCipher(&to);
+  std::set<uint32_t> done;
+  std::vector<uint8_t> content;
+  for (table.First(); !table.Eof(); table.Next()) {
+    for (int i = 0; i < table.FieldCount(); ++i) {
+      qxdbf::TField& field = table.Fields(i);
+      uint32_t where = 0;
+      qxdbf::MemoKind kind;
+      if (!table.IsLobField(field) || !table.LobLocation(field, where, kind) || !done.insert(where).second) continue;
+      if (table.LobContent(field, content)) memo.RewriteContent(where, kind, content);
+    }
+  }
+  proxy.Close();
+}
+
 // Every page after the header, deciphered with `from`, enciphered with `to`.
 void RecipherIndex(const std::string& path, qxdbf::TQxDBFCrypt& from, qxdbf::TQxDBFCrypt& to,
                    const std::string& copy) {
@@ -135,9 +163,9 @@ int CryptCommand(const std::vector<std::string>& args, const CipherSettings& tar
                  parsed.table.c_str(), e.what());
     return 1;
   }
-  if (!table.LobFileName().empty()) {
-    std::fprintf(stderr, "qxdbf crypt: \"%s\" has a memo file; re-enciphering memo files is not supported\n",
-                 parsed.table.c_str());
+  if (!table.LobFileName().empty() && !table.LobFileOpen()) {
+    std::fprintf(stderr, "qxdbf crypt: the memo file of \"%s\" can not be opened: %s\n", parsed.table.c_str(),
+                 table.LobFileError().c_str());
     return 1;
   }
   qxdbf::TQxDBFCrypt to;
@@ -147,6 +175,10 @@ int CryptCommand(const std::vector<std::string>& args, const CipherSettings& tar
   try {
     renames.emplace_back(parsed.table + kCopySuffix, parsed.table);
     RecipherRecords(table, to, renames.back().first);
+    if (table.LobFileOpen()) {
+      renames.emplace_back(table.LobFile().Name() + kCopySuffix, table.LobFile().Name());
+      RecipherMemos(table, to, renames.back().first);
+    }
     for (const std::string& index : parsed.indexes) {
       renames.emplace_back(index + kCopySuffix, index);
       RecipherIndex(index, table.Crypt(), to, renames.back().first);

@@ -68,6 +68,13 @@ class MemoFile {
   // would read back cut short there.
   uint32_t Write(const std::vector<uint8_t>& content, const MemoKind& kind, const uint32_t* in_place);
 
+  // Writes `content` (the plain content of the memo at `where`, of the
+  // length stored there) back over that memo's content, enciphered by this
+  // file's cipher: for re-enciphering a copy of a memo file. Raises
+  // EQxDBFBadArgument for a dBase III text memo whose enciphered form holds
+  // the end mark.
+  void RewriteContent(uint32_t where, const MemoKind& kind, std::vector<uint8_t> content);
+
   // dBase IV free list. AllocateRun takes `count` consecutive blocks and
   // answers the first; FreeRun gives back the run of the memo at `block`
   // (nothing when no memo starts there, so a run is never freed twice).

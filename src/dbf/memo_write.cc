@@ -63,6 +63,17 @@ std::vector<uint8_t> MemoFile::Framed(const std::vector<uint8_t>& content, const
   return out;
 }
 
+void MemoFile::RewriteContent(uint32_t where, const MemoKind& kind, std::vector<uint8_t> content) {
+  if (content.empty()) return;
+  const int64_t offset = MemoOffset(where, kind);
+  if (Enciphers()) crypt_->Encrypt(static_cast<uint32_t>(offset), content.data(), static_cast<int32_t>(content.size()));
+  if (format_ == MemoFormat::kDBase3 && !kind.extended &&
+      std::find(content.begin(), content.end(), kDBase3EndMark) != content.end())
+    throw EQxDBFBadArgument("TQxSmartDBF: memo file \"" + name_ + "\": the enciphered memo at " +
+                            std::to_string(where) + " holds the end mark 0x1A, which a dBase III memo file cannot store");
+  WriteAt(offset + static_cast<int64_t>(ContentStart(kind)), content.data(), static_cast<int32_t>(content.size()));
+}
+
 size_t MemoFile::ContentStart(const MemoKind& kind) const {
   if (format_ != MemoFormat::kDBase3) return kMemoBlockHeaderSize;
   return kind.extended ? 4 : 0;

@@ -352,6 +352,9 @@ class TQxSmartDBF : public TDataSet {
   virtual TQxSmartDBF& MemoHost() { return *this; }
   // Whether `field` keeps its content in the memo file.
   bool IsLobField(const TField& field) const;
+  // Where the memo of `field` in the current record lies in the memo file
+  // and how it is kept; false when the field points at none.
+  bool LobLocation(const TField& field, uint32_t& where, MemoKind& kind) const;
   // The memo of `field` in the current record (text converted from OEM when
   // OEM is set); false when it has none or the memo file is not open.
   // Raises EQxDBFCorruptFile for a damaged memo, "TQxSmartDBF: Lob stream

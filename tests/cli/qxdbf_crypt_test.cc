@@ -3,9 +3,11 @@
 // cipher and back to their original bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "dbf/smart_dbf.h"
 #include "test_util.h"
 
 namespace {
@@ -65,6 +67,39 @@ TEST(QxdbfCrypt, ATableAndItsIndexRoundTripThroughCrypt) {
   ASSERT_EQ(after.size(), plain_dump.size() + 1);
   EXPECT_NE(after.back().find("zzz"), std::string::npos);
   EXPECT_EQ(after.back().rfind("*", 0), 0u);
+}
+
+TEST(QxdbfCrypt, AMemoFileRoundTripsThroughCrypt) {
+  TempDir dir;
+  const std::string dbf = dir.File("t.dbf");
+  const std::string fpt = dir.File("t.fpt");
+  {
+    qxdbf::TQxSmartDBF table;
+    table.SetDBFFileName(dbf);
+    table.SetDbfVersion(qxdbf::xFoxPro);
+    table.DBFFieldDefs().Add("ID", 'N', 3);
+    table.DBFFieldDefs().Add("TEXTO", 'M', 10);
+    table.CreateTable();
+  }
+  for (int n = 1; n <= 5; ++n) Qxdbf({"append", dbf, "ID=" + std::to_string(n), "TEXTO=memo text " + std::to_string(n)});
+  const auto plain_dbf = ReadAll(dbf);
+  const auto plain_fpt = ReadAll(fpt);
+  const auto plain_dump = Qxdbf({"dump", dbf});
+
+  Qxdbf({"crypt", dbf, "--cipher", "gost1", "--password", "m"});
+  EXPECT_NE(ReadAll(fpt), plain_fpt);
+  EXPECT_EQ(Qxdbf({"dump", dbf, "--cipher", "gost1", "--password", "m"}), plain_dump);
+  Qxdbf({"append", dbf, "ID=6", "TEXTO=added enciphered", "--cipher", "gost1", "--password", "m"});
+  Qxdbf({"crypt", dbf, "--cipher", "none", "--from-cipher", "gost1", "--from-password", "m"});
+  const auto after = Qxdbf({"dump", dbf});
+  ASSERT_EQ(after.size(), plain_dump.size() + 1);
+  EXPECT_TRUE(std::equal(plain_dump.begin(), plain_dump.end(), after.begin()));
+  EXPECT_NE(after.back().find("added enciphered"), std::string::npos);
+  // The first five memos are back to their original bytes (the header's
+  // next free block, bytes 0-3, moved with the append).
+  const auto fpt_after = ReadAll(fpt);
+  ASSERT_GT(fpt_after.size(), plain_fpt.size());
+  EXPECT_TRUE(std::equal(plain_fpt.begin() + 4, plain_fpt.end(), fpt_after.begin() + 4));
 }
 
 TEST(QxdbfCrypt, BadCipherOptionsAreRefused) {
