@@ -1,13 +1,16 @@
 // `qxdbf crypt TABLE --cipher none|xor|gost|gost1 [--password PW]
 //  [--from-cipher M --from-password PW | --from-password-file PATH]
-//  [--index FILE.ntx]...`: re-enciphers a table's records and the given
-// index files from one cipher to another.
+//  [--index FILE.ntx]...`: re-enciphers a table's records, its memo file
+// and the given index files from one cipher to another.
 //
 // The table is held open exclusively for the whole run, so no other
 // program has it open (the open is refused otherwise). Every file is
 // re-enciphered into a copy beside it and renamed into place only once all
 // copies are complete: a kill or a full disk before the renames leaves the
-// originals untouched (and stray copies named FILE.crypt-new).
+// originals untouched (and stray copies named FILE.crypt-new). Each rename
+// is whole, but a kill between two of them leaves the files already
+// renamed (indexes, then the memo file; the table goes last) in the new
+// cipher.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
