@@ -7,8 +7,8 @@
 # used.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev python3 python3-dbf python3-dbfread
-          firebird3.0-server-core firebird3.0-server libfbclient2 firebird-dev firebird3.0-utils
+packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libbenchmark-dev libcrypto++-dev python3 python3-dbf
+          python3-dbfread firebird3.0-server-core firebird3.0-server libfbclient2 firebird-dev firebird3.0-utils
           qt6-base-dev libgl-dev xvfb xauth systemd clang libclang-rt-dev)
 
 missing=()

@@ -1,22 +1,9 @@
 #include "bridge/legacy_table.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <system_error>
-
 #include "bridge/durable_file.h"
-#include "dbf/coding.h"
 #include "dbf/errors.h"
 
 namespace veltrix {
-
-namespace {
-
-constexpr off_t kHeaderCountOffset = 4;
-
-}  // namespace
 
 std::string LegacyTable::StoredText(const std::string& name) {
   const qxdbf::TQxDBFFieldDef* def = DBFFieldDefs().Find(name);
@@ -33,17 +20,7 @@ bool LegacyTable::UnreadableNumber(const std::string& name) {
   return !GetFieldData(FieldByName(name), value);
 }
 
-uint32_t LegacyTable::HeaderRecordCount() const {
-  const int fd = open(DBFFileName().c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw std::system_error(errno, std::generic_category(), "open " + DBFFileName());
-  uint8_t bytes[4] = {0, 0, 0, 0};
-  const ssize_t n = pread(fd, bytes, sizeof bytes, kHeaderCountOffset);
-  const int saved = errno;
-  close(fd);
-  if (n != static_cast<ssize_t>(sizeof bytes))
-    throw std::system_error(n < 0 ? saved : EIO, std::generic_category(), "read " + DBFFileName());
-  return qxdbf::DecodeLE32(bytes);
-}
+uint32_t LegacyTable::HeaderRecordCount() { return StoredRecordCount(); }
 
 void LegacyTable::SyncToDisk() const { SyncFile(DBFFileName()); }
 

@@ -23,8 +23,9 @@ class LegacyTable : public qxdbf::TQxDBFNTX {
   // True when field `name` of the current record holds something that is
   // not a number (a blank field holds none and counts as 0).
   bool UnreadableNumber(const std::string& name);
-  // The record count the file's header states, read from the file.
-  uint32_t HeaderRecordCount() const;
+  // The record count the file's header states, read from the file through
+  // the table's own stream.
+  uint32_t HeaderRecordCount();
   // Flushes what was written into the table file to the disk.
   void SyncToDisk() const;
 

@@ -188,12 +188,25 @@ const char* const kZapHelp =
     "Holds the table exclusively and, after a backup TABLE.bak-<date-time>, removes\n"
     "every record and empties the given indexes.\n";
 
+const char* const kCryptHelp =
+    "usage: qxdbf crypt TABLE --cipher none|xor|gost|gost1 [--password PW | --password-file PATH]\n"
+    "                   [--from-cipher M (--from-password PW | --from-password-file PATH)]\n"
+    "                   [--index FILE.ntx...]\n"
+    "\n"
+    "Holds the table alone and re-enciphers its records, its memo file and the\n"
+    "given index files from the --from cipher (none by default) to --cipher: each\n"
+    "file is written as a copy, and the copies are renamed into place once all\n"
+    "are complete. The built-in ciphers are weak: they keep casual readers out,\n"
+    "not someone who wants the data.\n";
+
 const char* const kGeneralNotes =
     "Values are given as dump prints them, in the terminal's UTF-8; the table's\n"
     "text is in the code page its header names (Windows-1252 when it names none),\n"
     "or code page 850 with --oem. --raw passes the table's bytes unconverted.\n"
     "Writes use a shared open and Clipper-compatible locks, retrying a lock\n"
     "another program holds for --wait seconds (4 by default). --verbose shows\n"
-    "errors with the engine's own wording.\n";
+    "errors with the engine's own wording. Every command takes --cipher\n"
+    "xor|gost|gost1 with --password PW or --password-file PATH for an enciphered\n"
+    "table.\n";
 
 }  // namespace qxdbf_cli

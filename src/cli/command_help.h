@@ -26,6 +26,7 @@ extern const char* const kCheckHelp;
 extern const char* const kRepairHelp;
 extern const char* const kPackHelp;
 extern const char* const kZapHelp;
+extern const char* const kCryptHelp;
 
 // The notes on values, code pages and locks that the general help ends with.
 extern const char* const kGeneralNotes;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_cipher.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_options.h"
 #include "cli/did_you_mean.h"
@@ -113,6 +114,7 @@ int DumpCommand(const std::vector<std::string>& args) {
 
   qxdbf::TQxDBFNTX table;
   table.SetDBFFileName(options.operands[0]);
+  ApplyCipher(table);
   table.AccessMode().SetAccessMode(qxdbf::kReadShared);  // read, shared with everybody
   // Raw output keeps the engine's own code page translation; otherwise the
   // text is converted here, straight from the table's code page.

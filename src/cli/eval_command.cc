@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_cipher.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_options.h"
 #include "cli/expression_pointer.h"
@@ -92,6 +93,7 @@ int EvalCommand(const std::vector<std::string>& args) {
   const std::vector<std::string>& positional = options.operands;
   qxdbf::TQxDBFNTX table;
   table.SetDBFFileName(positional[0]);
+  ApplyCipher(table);
   table.AccessMode().SetAccessMode(qxdbf::kReadShared);  // read, shared with everybody
   // As dump: raw output keeps the engine's own code page translation;
   // otherwise texts are converted here, straight from the table's page.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_cipher.h"
 #include "cli/cli_commands.h"
 #include "cli/expression_pointer.h"
 #include "cli/index_build.h"
@@ -26,6 +27,7 @@ constexpr int32_t kReadBuffer = 1 << 20;
 
 void OpenTable(qxdbf::TQxDBFNTX& table, const std::string& path) {
   table.SetDBFFileName(path);
+  ApplyCipher(table);
   table.AccessMode().SetAccessMode(kSharedReadWrite);
   table.SetBufferSize(kReadBuffer);
   table.Open();

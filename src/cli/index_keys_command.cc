@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_cipher.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_options.h"
 #include "cli/index_dump.h"
@@ -59,6 +60,7 @@ int IndexKeysCommand(const std::vector<std::string>& args) {
   }
   qxdbf::TQxDBFNTX table;
   table.SetDBFFileName(options.operands[0]);
+  ApplyCipher(table);
   table.AccessMode().SetAccessMode(qxdbf::kReadShared);  // read, shared with everybody
   table.SetOEM(options.raw && options.oem);
   qxntx::TQxNTXIndex& index = qxntx::Indexes(table).Add(options.operands[1]);

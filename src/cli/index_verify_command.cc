@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_cipher.h"
 #include "cli/cli_commands.h"
 #include "dbf/errors.h"
 #include "dbf/dbf_ntx.h"
@@ -19,6 +20,7 @@ int IndexVerifyCommand(const std::vector<std::string>& args) {
   }
   qxdbf::TQxDBFNTX table;
   table.SetDBFFileName(args[0]);
+  ApplyCipher(table);
   table.AccessMode().SetAccessMode(0x40);  // read-only, shared with everybody
   qxntx::TIndexes& indexes = qxntx::Indexes(table);
   for (size_t i = 1; i < args.size(); ++i) {

@@ -1,11 +1,15 @@
 // qxdbf: an administrator's look into a DBF table. Each command is one
 // line of the table below; command_table.cc does the rest.
+#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "cli/cli_cipher.h"
 #include "cli/cli_commands.h"
 #include "cli/command_help.h"
 #include "cli/command_table.h"
+#include "cli/exit_codes.h"
 #include "cli/index_build.h"
 #include "cli/maintenance_commands.h"
 #include "expr/table_filter.h"
@@ -39,6 +43,8 @@ const std::vector<CliCommand>& Commands() {
       {"repair", RepairCommand, "mend a table's header, end and indexes after a backup", kRepairHelp},
       {"pack", PackCommand, "remove the deleted records after a backup", kPackHelp},
       {"zap", ZapCommand, "remove every record after a backup", kZapHelp},
+      {"crypt", [](const Args& a) { return CryptCommand(a, CommandCipher()); },
+       "re-encipher a table, its memo file and indexes", kCryptHelp},
   };
   return commands;
 }
@@ -47,5 +53,19 @@ const std::vector<CliCommand>& Commands() {
 
 int main(int argc, char** argv) {
   qxexpr::RegisterTableFilters();
-  return RunCommandLine(Commands(), std::vector<std::string>(argv + 1, argv + argc));
+  std::vector<std::string> args(argv + 1, argv + argc);
+  // The cipher options belong to every command: taken out here and applied
+  // to each table the command opens (for crypt, the cipher to change to).
+  if (!args.empty() && args[0].rfind("--", 0) != 0) {
+    std::vector<std::string> rest(args.begin() + 1, args.end());
+    CipherSettings cipher;
+    if (const std::string error = TakeCipherOptions(rest, cipher); !error.empty()) {
+      std::fprintf(stderr, "qxdbf: %s\n", error.c_str());
+      return kExitUsage;
+    }
+    SetCommandCipher(cipher);
+    args.resize(1);
+    args.insert(args.end(), rest.begin(), rest.end());
+  }
+  return RunCommandLine(Commands(), std::move(args));
 }

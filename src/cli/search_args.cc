@@ -1,3 +1,4 @@
+#include "cli/cli_cipher.h"
 #include "cli/search_args.h"
 
 #include <algorithm>
@@ -108,6 +109,7 @@ SearchArgs ReadSearchArgs(qxdbf::TQxDBFNTX& table, const std::string& fields, co
 void OpenForSearch(qxdbf::TQxDBFNTX& table, const std::string& path, const std::vector<std::string>& index_files,
                    CliOptions& options) {
   table.SetDBFFileName(path);
+  ApplyCipher(table);
   table.AccessMode().SetAccessMode(qxdbf::kReadShared);
   table.SetOEM(options.raw && options.oem);
   table.SetSetDeleted(true);

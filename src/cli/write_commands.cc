@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/cli_cipher.h"
 #include "cli/command_table.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_options.h"
@@ -31,6 +32,7 @@ using qxdbf::TQxDBFNTX;
 
 void OpenShared(TQxDBFNTX& table, const std::string& path, CliOptions& options) {
   table.SetDBFFileName(path);
+  ApplyCipher(table);
   table.AccessMode().SetAccessMode(qxdbf::kReadWriteShared);  // read-write, shared with everybody
   table.SetOEM(options.raw && options.oem);
   table.SetWaitBusyRes(options.LockAttempts());
@@ -219,6 +221,7 @@ int LockCommand(const std::vector<std::string>& args) {
   if (what == "--exclusive") {
     // Holding the file open without sharing keeps every other program out.
     table.SetDBFFileName(path);
+    ApplyCipher(table);
     table.AccessMode().SetAccessMode(qxdbf::kReadWriteExclusive);
     table.Open();
   } else {

@@ -228,9 +228,13 @@ bool DbfFile::WriteDateAndCount() {
 
 bool DbfFile::ReReadHeader() {
   TableHeader fresh;
-  if (proxy_.Seek(0, 0) != 0 || proxy_.Read(fresh.data(), kHeaderSize) != kHeaderSize) return false;
+  if (!ReadStoredHeader(fresh)) return false;
   header_ = fresh;
   return true;
+}
+
+bool DbfFile::ReadStoredHeader(TableHeader& out) {
+  return proxy_.Seek(0, 0) == 0 && proxy_.Read(out.data(), kHeaderSize) == kHeaderSize;
 }
 
 bool DbfFile::ReReadDescriptor(TQxDBFFieldDef& def) {

@@ -78,6 +78,9 @@ class DbfFile {
   bool WriteDateAndCount();
   // Re-reads the 32 bytes into the image; false when the read failed.
   bool ReReadHeader();
+  // The 32 bytes as the file holds them now, the image left as it is;
+  // false when the read failed.
+  bool ReadStoredHeader(TableHeader& out);
 
   // Re-reads the descriptor of `def` from its OffsetHD into `def`'s counters
   // (the auto-increment bytes another program may have advanced).

@@ -77,7 +77,18 @@ std::vector<uint8_t> MemoFile::ReadContent(int64_t offset, uint32_t length, uint
   return content;
 }
 
+int64_t MemoFile::MemoOffset(uint32_t where, const MemoKind& kind) const {
+  return format_ == MemoFormat::kDBase3 && kind.byte_offset ? where : static_cast<int64_t>(where) * block_size_;
+}
+
 std::vector<uint8_t> MemoFile::Read(uint32_t where, const MemoKind& kind) {
+  std::vector<uint8_t> content = ReadStored(where, kind);
+  if (Enciphers() && !content.empty())
+    crypt_->Decrypt(static_cast<uint32_t>(MemoOffset(where, kind)), content.data(), static_cast<int32_t>(content.size()));
+  return content;
+}
+
+std::vector<uint8_t> MemoFile::ReadStored(uint32_t where, const MemoKind& kind) {
   if (format_ == MemoFormat::kDBase3) return ReadDBase3(where, kind);
   const int64_t offset = static_cast<int64_t>(where) * block_size_;
   if (where < FirstDataBlock(block_size_) || offset + kMemoBlockHeaderSize > FileSize())

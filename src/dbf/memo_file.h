@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "dbf/dbf_crypt.h"
 #include "dbf/memo_format.h"
 #include "dbf/proxy_stream.h"
 
@@ -45,6 +46,12 @@ class MemoFile {
   int32_t BlockSize() const { return block_size_; }
   const std::string& Name() const { return name_; }
 
+  // The table cipher the memo content goes through while it is active (the
+  // block headers, length prefixes and end marks stay plain, so the file
+  // keeps its layout): enciphered under the memo's byte offset in the file.
+  // Not owned; null for none.
+  void SetCipher(TQxDBFCrypt* crypt) { crypt_ = crypt; }
+
   // The header as the file holds it now.
   MemoHeader ReadHeader();
   // Where the next memo would start, as a block number.
@@ -56,8 +63,17 @@ class MemoFile {
   // Writes `content` at newly taken blocks (at `in_place`'s block when it
   // is given and the old content there is at least as long) and answers
   // the pointer value for the record. REQUIRES: the memo lock; non-empty
-  // content no longer than kMaxMemoSize.
+  // content no longer than kMaxMemoSize. Raises EQxDBFBadArgument for a
+  // dBase III text memo whose enciphered form holds the end mark 0x1A: it
+  // would read back cut short there.
   uint32_t Write(const std::vector<uint8_t>& content, const MemoKind& kind, const uint32_t* in_place);
+
+  // Writes `content` (the plain content of the memo at `where`, of the
+  // length stored there) back over that memo's content, enciphered by this
+  // file's cipher: for re-enciphering a copy of a memo file. Raises
+  // EQxDBFBadArgument for a dBase III text memo whose enciphered form holds
+  // the end mark.
+  void RewriteContent(uint32_t where, const MemoKind& kind, std::vector<uint8_t> content);
 
   // dBase IV free list. AllocateRun takes `count` consecutive blocks and
   // answers the first; FreeRun gives back the run of the memo at `block`
@@ -70,6 +86,8 @@ class MemoFile {
   void ReadAt(int64_t offset, void* buffer, int32_t count);
   void WriteAt(int64_t offset, const void* buffer, int32_t count);
   [[noreturn]] void Corrupt(const std::string& what) const;
+  // The content at `where` as the file holds it.
+  std::vector<uint8_t> ReadStored(uint32_t where, const MemoKind& kind);
   std::vector<uint8_t> ReadDBase3(uint32_t where, const MemoKind& kind);
   // The content of `length` bytes at `offset`, checked against the file.
   std::vector<uint8_t> ReadContent(int64_t offset, uint32_t length, uint32_t where);
@@ -80,11 +98,17 @@ class MemoFile {
   int64_t StoredSize(uint32_t where, const MemoKind& kind);
   uint32_t Place(uint32_t bytes, const MemoKind& kind);
   std::vector<uint8_t> Framed(const std::vector<uint8_t>& content, const MemoKind& kind) const;
+  // Where the content starts in a framed memo.
+  size_t ContentStart(const MemoKind& kind) const;
+  bool Enciphers() const { return crypt_ != nullptr && crypt_->Active(); }
+  // The memo's offset in the file, the cipher's context.
+  int64_t MemoOffset(uint32_t where, const MemoKind& kind) const;
 
   TProxyStream& proxy_;
   MemoFormat format_ = MemoFormat::kNone;
   int32_t block_size_ = kDBase3BlockSize;
   std::string name_;
+  TQxDBFCrypt* crypt_ = nullptr;
 };
 
 }  // namespace qxdbf

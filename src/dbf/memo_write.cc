@@ -63,6 +63,22 @@ std::vector<uint8_t> MemoFile::Framed(const std::vector<uint8_t>& content, const
   return out;
 }
 
+void MemoFile::RewriteContent(uint32_t where, const MemoKind& kind, std::vector<uint8_t> content) {
+  if (content.empty()) return;
+  const int64_t offset = MemoOffset(where, kind);
+  if (Enciphers()) crypt_->Encrypt(static_cast<uint32_t>(offset), content.data(), static_cast<int32_t>(content.size()));
+  if (format_ == MemoFormat::kDBase3 && !kind.extended &&
+      std::find(content.begin(), content.end(), kDBase3EndMark) != content.end())
+    throw EQxDBFBadArgument("TQxSmartDBF: memo file \"" + name_ + "\": the enciphered memo at " +
+                            std::to_string(where) + " holds the end mark 0x1A, which a dBase III memo file cannot store");
+  WriteAt(offset + static_cast<int64_t>(ContentStart(kind)), content.data(), static_cast<int32_t>(content.size()));
+}
+
+size_t MemoFile::ContentStart(const MemoKind& kind) const {
+  if (format_ != MemoFormat::kDBase3) return kMemoBlockHeaderSize;
+  return kind.extended ? 4 : 0;
+}
+
 uint32_t MemoFile::Place(uint32_t bytes, const MemoKind& kind) {
   switch (format_) {
     case MemoFormat::kDBase3: {
@@ -83,15 +99,27 @@ uint32_t MemoFile::Write(const std::vector<uint8_t>& content, const MemoKind& ki
   if (content.size() > kMaxMemoSize)
     throw EQxDBFBadArgument("TQxSmartDBF: a memo of " + std::to_string(content.size()) +
                             " bytes is larger than the memo file takes");
-  const std::vector<uint8_t> framed = Framed(content, kind);
+  std::vector<uint8_t> framed = Framed(content, kind);
   const auto bytes = static_cast<uint32_t>(framed.size());
   // In place only where the old memo leaves room: a longer one would run
   // into the next memo's blocks.
   const bool fits = in_place != nullptr && *in_place != 0 &&
                     StoredSize(*in_place, kind) >= static_cast<int64_t>(content.size());
+  if (Enciphers() && format_ == MemoFormat::kDBase3 && !kind.extended) {
+    // Where the memo lands decides its cipher, but not whether it can be
+    // stored: try the offset a new memo would take, before taking it.
+    const uint32_t where = fits ? *in_place : EndBlock() * (kind.byte_offset ? kDBase3BlockSize : 1);
+    std::vector<uint8_t> trial = content;
+    crypt_->Encrypt(static_cast<uint32_t>(MemoOffset(where, kind)), trial.data(), static_cast<int32_t>(trial.size()));
+    if (std::find(trial.begin(), trial.end(), kDBase3EndMark) != trial.end())
+      throw EQxDBFBadArgument("TQxSmartDBF: memo file \"" + name_ +
+                              "\": the enciphered memo holds the end mark 0x1A, which a dBase III memo file "
+                              "cannot store; use a dBase IV or FoxPro memo file for enciphered tables");
+  }
   const uint32_t where = fits ? *in_place : Place(bytes, kind);
-  const int64_t offset =
-      format_ == MemoFormat::kDBase3 && kind.byte_offset ? where : static_cast<int64_t>(where) * block_size_;
+  const int64_t offset = MemoOffset(where, kind);
+  if (Enciphers())
+    crypt_->Encrypt(static_cast<uint32_t>(offset), framed.data() + ContentStart(kind), static_cast<int32_t>(content.size()));
   WriteAt(offset, framed.data(), static_cast<int32_t>(framed.size()));
   if (fits || format_ == MemoFormat::kDBase4) return where;
 

@@ -52,9 +52,21 @@ bool RecordIo::Write(int32_t recno, const uint8_t* record, bool end_marker) {
 }
 
 bool RecordIo::WriteDeletionFlag(int32_t recno, uint8_t flag) {
+  if (transform_ && !transform_->EncodesFlagAlone()) return RewriteWithFlag(recno, flag);
   if (!SeekRecord(recno)) return false;
   if (transform_) transform_->Encode(recno, 0, &flag, 1);
   return file_.Proxy().Write(&flag, 1) == 1;
+}
+
+bool RecordIo::RewriteWithFlag(int32_t recno, uint8_t flag) {
+  // The caller holds the record's lock, so the image read here is the
+  // current one and nobody changes it before it goes back.
+  uint8_t* scratch = scratch_.data();
+  if (!SeekRecord(recno) || file_.Proxy().Read(scratch, record_size_) != record_size_) return false;
+  transform_->Decode(recno, 0, scratch, record_size_);
+  scratch[0] = flag;
+  transform_->Encode(recno, 0, scratch, record_size_);
+  return SeekRecord(recno) && file_.Proxy().Write(scratch, record_size_) == record_size_;
 }
 
 }  // namespace qxdbf

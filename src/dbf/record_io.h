@@ -55,11 +55,13 @@ class RecordIo {
   // it is. False when the write failed. REQUIRES: the record's lock (and for
   // the marker the header lock), or a file nobody else writes.
   bool Write(int32_t recno, const uint8_t* record, bool end_marker);
-  // Writes the deletion flag byte of record `recno` alone, encoded.
+  // Writes the deletion flag byte of record `recno` alone, encoded (the
+  // whole record, re-read, when the transform cannot encode it alone).
   // REQUIRES: the record's lock.
   bool WriteDeletionFlag(int32_t recno, uint8_t flag);
 
  private:
+  bool RewriteWithFlag(int32_t recno, uint8_t flag);
   // Positions the proxy on the first byte of record `recno`.
   bool SeekRecord(int32_t recno);
 

@@ -25,9 +25,13 @@ class TRecordTransform {
   //
   // Whole records are passed with offset 0. The deletion flag is written
   // alone (offset 0, length 1), so that the rest of a record stays as other
-  // programs left it: a transform must give byte 0 the same stored form
-  // alone as within its record (leaving it unchanged is the usual way).
+  // programs left it, when the transform gives byte 0 the same stored form
+  // alone as within its record (EncodesFlagAlone).
   virtual void Encode(int32_t recno, int32_t offset, uint8_t* bytes, int32_t length) = 0;
+  // False for a transform that mixes the bytes of a record (a block
+  // cipher): the deletion flag is then written by reading the record under
+  // its lock, changing the flag and writing the whole record back.
+  virtual bool EncodesFlagAlone() const { return true; }
 };
 
 }  // namespace qxdbf

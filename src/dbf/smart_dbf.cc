@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "dbf/code_page.h"
+#include "dbf/crypt_record_transform.h"
 #include "dbf/errors.h"
 #include "dbf/table_creator.h"
 
@@ -22,7 +23,11 @@ bool TravelsAsStoredBytes(TFieldType type) {
 
 }  // namespace
 
-TQxSmartDBF::TQxSmartDBF() : io_(file_), window_(io_) {}
+TQxSmartDBF::TQxSmartDBF() : io_(file_), window_(io_) {
+  io_.SetTransform(std::make_unique<CryptRecordTransform>(crypt_));
+  memo_.SetCipher(&crypt_);
+  pack_memo_.SetCipher(&crypt_);
+}
 
 TQxSmartDBF::~TQxSmartDBF() {
   // Never raises: whatever fails while closing, the files are closed.
@@ -52,6 +57,7 @@ void TQxSmartDBF::SetLobLockProtocol(LockProtocolType protocol) {
 void TQxSmartDBF::SetRecordTransform(std::unique_ptr<TRecordTransform> transform) {
   if (Active())
     throw EQxDBFError("TQxSmartDBF.SetRecordTransform: Can't change record transform while dataset is active!");
+  if (transform == nullptr) transform = std::make_unique<CryptRecordTransform>(crypt_);
   io_.SetTransform(std::move(transform));
 }
 
@@ -124,6 +130,8 @@ void TQxSmartDBF::InternalOpen() {
   file_locked_ = header_locked_ = lob_locked_ = false;
   locked_records_.clear();
   date_pending_ = false;
+  // The key always follows the current Password.
+  crypt_.Rekey();
 
   TProxyStream& proxy = file_.Proxy();
   proxy.SetFileName(file_name_);

@@ -27,6 +27,7 @@
 #include "dbf/access_mode.h"
 #include "dbf/active_order.h"
 #include "dbf/dataset.h"
+#include "dbf/dbf_crypt.h"
 #include "dbf/dbf_file.h"
 #include "dbf/field_codec.h"
 #include "dbf/locate_options.h"
@@ -119,13 +120,44 @@ class TQxSmartDBF : public TDataSet {
   TLockEvent OnOuterStreamLock;
   TUnlockEvent OnOuterStreamUnlock;
 
-  // The change between stored and plain record bytes (a cipher); none by
-  // default. Applied to every record read and written. Raises
+  // The table's cipher (dbf_crypt.h): records, memo data and index pages
+  // go through it while it is active. The open derives its key afresh from
+  // its Password. Change it only while the table is closed: records and
+  // memos in memory keep the form they were read in.
+  TQxDBFCrypt& Crypt() { return crypt_; }
+  const TQxDBFCrypt& Crypt() const { return crypt_; }
+  void SetCrypt(const TQxDBFCrypt& crypt) { crypt_ = crypt; }
+  // The Crypt object's events, republished by the table.
+  const TQxDBFCrypt::TOnCrypt& OnEncrypt() const { return crypt_.OnEncrypt; }
+  void SetOnEncrypt(TQxDBFCrypt::TOnCrypt handler) { crypt_.OnEncrypt = std::move(handler); }
+  const TQxDBFCrypt::TOnCrypt& OnDecrypt() const { return crypt_.OnDecrypt; }
+  void SetOnDecrypt(TQxDBFCrypt::TOnCrypt handler) { crypt_.OnDecrypt = std::move(handler); }
+  const TQxDBFCrypt::TNotifyEvent& OnCryptActivate() const { return crypt_.OnActivateCrypt; }
+  void SetOnCryptActivate(TQxDBFCrypt::TNotifyEvent handler) { crypt_.OnActivateCrypt = std::move(handler); }
+  const TQxDBFCrypt::TNotifyEvent& OnCryptDeActivate() const { return crypt_.OnDeactivateCrypt; }
+  void SetOnCryptDeActivate(TQxDBFCrypt::TNotifyEvent handler) { crypt_.OnDeactivateCrypt = std::move(handler); }
+
+  // The change between stored and plain record bytes, applied to every
+  // record read and written: by default the table's Crypt; another
+  // transform replaces it for the records (null puts Crypt back). Raises
   // "TQxSmartDBF.SetRecordTransform: Can't change record transform while
   // dataset is active!" while open: records in memory would keep the old
   // form.
   void SetRecordTransform(std::unique_ptr<TRecordTransform> transform);
   TRecordTransform* RecordTransform() const { return io_.Transform(); }
+
+  // Reads up to `count` consecutive records from `first_recno` into
+  // `records` through the table's one read path (deciphered), for readers
+  // beside the cursor such as an index build: answers the whole records
+  // read, -1 when the read failed. The cursor is not moved.
+  int32_t ReadRecords(int32_t first_recno, int32_t count, uint8_t* records) {
+    return io_.Read(first_recno, count, records);
+  }
+
+  // The record count the header in the file states now (other programs'
+  // appends included; the image this table works with is left as it is).
+  // Raises EQxDBFIoError when the header cannot be read.
+  uint32_t StoredRecordCount();
 
   // ---- state ----
   int32_t RecordSize() const { return record_size_; }
@@ -320,6 +352,9 @@ class TQxSmartDBF : public TDataSet {
   virtual TQxSmartDBF& MemoHost() { return *this; }
   // Whether `field` keeps its content in the memo file.
   bool IsLobField(const TField& field) const;
+  // Where the memo of `field` in the current record lies in the memo file
+  // and how it is kept; false when the field points at none.
+  bool LobLocation(const TField& field, uint32_t& where, MemoKind& kind) const;
   // The memo of `field` in the current record (text converted from OEM when
   // OEM is set); false when it has none or the memo file is not open.
   // Raises EQxDBFCorruptFile for a damaged memo, "TQxSmartDBF: Lob stream
@@ -532,6 +567,7 @@ class TQxSmartDBF : public TDataSet {
   std::vector<ReplacedLob> replaced_lobs_;  // dBase IV runs to free once posted
   TProxyStream pack_proxy_;       // the new memo file of a pack
   MemoFile pack_memo_{pack_proxy_};
+  TQxDBFCrypt crypt_{this};  // the table's cipher, the default record transform
   RecordIo io_;         // every record read and write: file_ through the transform
   ReadWindow window_;   // the cursor's records, read through io_
   TAccessMode access_mode_;

@@ -4,6 +4,8 @@
 
 #include "dbf/smart_dbf.h"
 
+#include "dbf/errors.h"
+
 namespace qxdbf {
 
 // ---- cursor -----------------------------------------------------------------
@@ -28,6 +30,14 @@ int TQxSmartDBF::GetRecNo() {
   if (sync_record_ != nullptr && sync_recno_ > 0) return sync_recno_;
   uint8_t* buffer = GetActiveRecBuf();
   return buffer == nullptr ? -1 : RecNoOf(buffer);
+}
+
+uint32_t TQxSmartDBF::StoredRecordCount() {
+  TableHeader stored;
+  if (!file_.ReadStoredHeader(stored))
+    throw EQxDBFIoError("TQxSmartDBF: can not read the header of \"" + file_name_ + "\": " +
+                        file_.Proxy().LastErrorText());
+  return stored.RecordCount();
 }
 
 int TQxSmartDBF::GetRecordCount() {

@@ -120,6 +120,16 @@ bool TQxSmartDBF::IsLobField(const TField& field) const {
   return def != nullptr && IsMemoKindField(*def, file_.DbfVersion());
 }
 
+bool TQxSmartDBF::LobLocation(const TField& field, uint32_t& where, MemoKind& kind) const {
+  const auto* def = static_cast<const TQxDBFFieldDef*>(field.Tag());
+  if (def == nullptr || !IsMemoKindField(*def, file_.DbfVersion())) return false;
+  const std::optional<uint32_t> pointer = LobPointer(field);
+  if (!pointer || *pointer == 0) return false;
+  where = *pointer;
+  kind = MemoKindOf(*def, file_.DbfVersion());
+  return true;
+}
+
 std::optional<uint32_t> TQxSmartDBF::LobPointer(const TField& field) const {
   std::vector<uint8_t> bytes(static_cast<size_t>(field.DataSize()));
   if (bytes.empty() || !field.GetData(bytes.data())) return std::nullopt;

@@ -116,7 +116,7 @@ bool TQxNTXOrder::CreateOrder() {
     key.ForExpr = ForExpresion;
   }
   const NtxHeader header = EmptyIndexHeader(ClipperVer, key, Unique, Desc, Name, file_name);
-  WriteEmptyIndex(Bag().Stream(), header, file_name);
+  WriteEmptyIndex(Bag().Stream(), header, file_name, NtxPageCipher(&table->Crypt()));
   EncodeHeader(header, Header.data());
   return true;
 }

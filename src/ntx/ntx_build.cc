@@ -17,9 +17,6 @@ using qxdbf::EQxDBFError;
 using qxdbf::EQxDBFIoError;
 
 namespace {
-// Where the DBF header keeps its header and record lengths.
-constexpr int kDbfHeaderLength = 8;
-constexpr int kDbfRecordLength = 10;
 // Copying the output over an open index file goes in pieces this big.
 constexpr int32_t kCopyChunk = 1 << 20;
 // Records whose direct key copy is compared with the evaluator first.
@@ -252,31 +249,22 @@ void NtxBuild::EvaluateInto(uint32_t& sort_number) {
 }
 
 void NtxBuild::ReadKeys(const Sink& sink) {
+  // Through the table's own read path, so that the keys come from the
+  // records as the fields read them (deciphered under the table's Crypt).
   qxdbf::TQxDBFNTX& table = index_.table_;
   const std::string& name = table.DBFFileName();
-  qxdbf::PlatformFile dbf;
-  if (!dbf.OpenBeside(name))
-    throw EQxDBFIoError(operation_ + ": can not read \"" + name + "\": " + dbf.LastErrorText());
-  uint8_t head[12] = {};
-  if (dbf.Read(head, sizeof head) != static_cast<int32_t>(sizeof head))
-    throw EQxDBFIoError(operation_ + ": can not read the header of \"" + name + "\"");
-  const int64_t header_length = qxdbf::DecodeLE16(head + kDbfHeaderLength);
-  const int64_t record_length = qxdbf::DecodeLE16(head + kDbfRecordLength);
-  if (record_length != table.RecordSize())
-    throw qxdbf::EQxDBFCorruptFile(operation_ + ": \"" + name + "\" changed its record length");
-  const int64_t size = dbf.GetSize();
-  record_count_ = size > header_length ? (size - header_length) / record_length : 0;
+  const int64_t record_length = table.RecordSize();
+  record_count_ = table.RecordCount();
 
   const int64_t per_read = std::max<int64_t>(1, table.BufferSize() / record_length);
   std::vector<uint8_t> block(static_cast<size_t>(per_read * record_length), ' ');
   uint32_t recno = 1;
   for (int64_t done = 0; done < record_count_;) {
     const int64_t n = std::min(per_read, record_count_ - done);
-    const int32_t bytes = static_cast<int32_t>(n * record_length);
-    if (dbf.Seek(static_cast<int32_t>(header_length + done * record_length), qxdbf::kSeekFromBeginning) < 0 ||
-        dbf.Read(block.data(), bytes) != bytes)
+    const int32_t got = table.ReadRecords(static_cast<int32_t>(done + 1), static_cast<int32_t>(n), block.data());
+    if (got != n)
       throw EQxDBFIoError(operation_ + ": can not read \"" + name + "\": " +
-                          (dbf.LastErrorText().empty() ? "the file became shorter" : dbf.LastErrorText()));
+                          (got < 0 ? "the read failed" : "the file became shorter"));
     for (int64_t i = 0; i < n; ++i, ++recno) {
       const uint8_t* record = block.data() + i * record_length;
       uint32_t sort_number = 0;
@@ -308,7 +296,8 @@ const uint8_t* NtxBuild::Stored(const uint8_t* key) {
 TQxNTXCompactIndex& NtxBuild::Writer(int64_t entries) {
   if (!output_) output_ = std::make_unique<TQxTempFile>(IndexDirectory(), index_.ntx_file_name_);
   writer_ = std::make_unique<TQxNTXCompactIndex>(output_->File(), output_->Name(), header_,
-                                                 index_.limit_pages_.PagesPerBuffer);
+                                                 index_.limit_pages_.PagesPerBuffer,
+                                                 NtxPageCipher(&index_.table_.Crypt()));
   writer_->CreateEmptyIndex();
   expected_ = entries;
   written_ = 0;

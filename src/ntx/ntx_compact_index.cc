@@ -18,8 +18,12 @@ constexpr size_t kMaxLevels = 31;
 }  // namespace
 
 TQxNTXCompactIndex::TQxNTXCompactIndex(qxdbf::PlatformFile& file, const std::string& name, const NtxHeader& header,
-                                       int32_t pages_per_buffer)
-    : file_(file), name_(name), header_(header), pages_per_buffer_(std::clamp(pages_per_buffer, 1, 510)) {}
+                                       int32_t pages_per_buffer, NtxPageCipher cipher)
+    : file_(file),
+      name_(name),
+      header_(header),
+      pages_per_buffer_(std::clamp(pages_per_buffer, 1, 510)),
+      cipher_(cipher) {}
 
 uint8_t* TQxNTXCompactIndex::Slot(uint8_t* page, int i) const {
   // Pages written here keep their slot table in its first order.
@@ -88,6 +92,12 @@ void TQxNTXCompactIndex::FlushPages() {
 void TQxNTXCompactIndex::WriteAt(uint32_t offset, const uint8_t* page) {
   const uint8_t* bytes = page != nullptr ? page : pending_.data();
   const int32_t n = page != nullptr ? kNtxPageSize : static_cast<int32_t>(pending_.size());
+  std::vector<uint8_t> enciphered;
+  if (cipher_.Active() && offset != 0) {
+    enciphered.assign(bytes, bytes + n);
+    cipher_.Encipher(offset, enciphered.data(), n);
+    bytes = enciphered.data();
+  }
   if (file_.Seek(static_cast<int32_t>(offset), qxdbf::kSeekFromBeginning) < 0 || file_.Write(bytes, n) != n)
     throw qxdbf::EQxDBFIoError("TQxNTXCompactIndex: can not write \"" + name_ + "\": " + file_.LastErrorText());
 }
@@ -96,6 +106,7 @@ void TQxNTXCompactIndex::ReadAt(uint32_t offset, uint8_t* page) {
   if (file_.Seek(static_cast<int32_t>(offset), qxdbf::kSeekFromBeginning) < 0 ||
       file_.Read(page, kNtxPageSize) != kNtxPageSize)
     throw qxdbf::EQxDBFIoError("TQxNTXCompactIndex: can not read back \"" + name_ + "\": " + file_.LastErrorText());
+  cipher_.Decipher(offset, page, kNtxPageSize);
 }
 
 void TQxNTXCompactIndex::WriteHeader() {

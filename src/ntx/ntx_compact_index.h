@@ -19,15 +19,17 @@
 
 #include "dbf/platform_file.h"
 #include "ntx/ntx_format.h"
+#include "ntx/ntx_page_cipher.h"
 
 namespace qxntx {
 
 class TQxNTXCompactIndex {
  public:
   // Writes into `file` (open for reading and writing, named `name` in
-  // messages); `pages_per_buffer` pages are gathered per write.
+  // messages); `pages_per_buffer` pages are gathered per write, each page
+  // enciphered by `cipher` on its way.
   TQxNTXCompactIndex(qxdbf::PlatformFile& file, const std::string& name, const NtxHeader& header,
-                     int32_t pages_per_buffer);
+                     int32_t pages_per_buffer, NtxPageCipher cipher = NtxPageCipher());
 
   // Writes the header (root 1024, no free pages) and starts an empty leaf.
   void CreateEmptyIndex();
@@ -55,6 +57,7 @@ class TQxNTXCompactIndex {
   const std::string& name_;
   NtxHeader header_;
   int32_t pages_per_buffer_;
+  NtxPageCipher cipher_;  // the table's cipher over every page but the header
   std::vector<std::vector<uint8_t>> levels_;  // the page being filled at each level
   std::vector<uint8_t> pending_;              // pages gathered for one write
   uint32_t pending_offset_ = 0;               // file offset of pending_'s first page

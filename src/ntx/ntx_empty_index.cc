@@ -30,10 +30,12 @@ NtxHeader EmptyIndexHeader(TCLIPPER_VERSION version, const TIndexAttributes& key
   return h;
 }
 
-void WriteEmptyIndex(qxdbf::TProxyStream& stream, const NtxHeader& header, const std::string& file_name) {
+void WriteEmptyIndex(qxdbf::TProxyStream& stream, const NtxHeader& header, const std::string& file_name,
+                     const NtxPageCipher& cipher) {
   uint8_t bytes[2 * kNtxPageSize];
   EncodeHeader(header, bytes);
   InitEmptyPage(bytes + kNtxPageSize, header);
+  cipher.Encipher(0, bytes, sizeof bytes);
   const bool written = stream.IsOpen() && stream.Seek(0, 0) == 0 &&
                        stream.Write(bytes, sizeof bytes) == static_cast<int32_t>(sizeof bytes) && stream.Truncate();
   if (!written) throw qxdbf::EQxDBFIoError("TQxNTXIndex.CreateOrder: can not write \"" + file_name + "\"");

@@ -7,6 +7,7 @@
 #include "dbf/proxy_stream.h"
 #include "ntx/ntx_bags.h"
 #include "ntx/ntx_format.h"
+#include "ntx/ntx_page_cipher.h"
 
 namespace qxntx {
 
@@ -19,6 +20,8 @@ NtxHeader EmptyIndexHeader(TCLIPPER_VERSION version, const TIndexAttributes& key
 // Writes the header and one empty page at the start of the open `stream`
 // and cuts it after them. Raises EQxDBFIoError naming `file_name` when the
 // stream does not take them.
-void WriteEmptyIndex(qxdbf::TProxyStream& stream, const NtxHeader& header, const std::string& file_name);
+// The root page goes through `cipher` (the table's).
+void WriteEmptyIndex(qxdbf::TProxyStream& stream, const NtxHeader& header, const std::string& file_name,
+                     const NtxPageCipher& cipher);
 
 }  // namespace qxntx

@@ -41,7 +41,9 @@ bool IndexLockOffset(qxdbf::LockProtocolType protocol, uint32_t& offset) {
 }  // namespace
 
 TQxNTXIndex::TQxNTXIndex(qxdbf::TQxDBFNTX& table, TIndexes& owner)
-    : table_(table), owner_(owner), range_(*this), key_parser_(table), for_parser_(table) {}
+    : table_(table), owner_(owner), range_(*this), key_parser_(table), for_parser_(table) {
+  cache_.SetCipher(NtxPageCipher(&table_.Crypt()));
+}
 
 TQxNTXIndex::~TQxNTXIndex() { Close(); }
 
@@ -307,7 +309,7 @@ bool TQxNTXIndex::CreateOrder() {
   PrepareStream(DefineBag());
   stream_.CreateStorage();
   try {
-    WriteEmptyIndex(stream_, h, ntx_file_name_);
+    WriteEmptyIndex(stream_, h, ntx_file_name_, NtxPageCipher(&table_.Crypt()));
   } catch (...) {
     stream_.Close();
     throw;

@@ -245,6 +245,16 @@ class TQxNTXIndex : public TIndex {
   // false)." when it is refused (the pages stay, for the next EndUpdate).
   void EndUpdate();
   bool InUpdate() const { return stable_header_; }
+  // Re-enciphers every page after the header in place under the index
+  // lock: deciphered with the table's Crypt when it is active, enciphered
+  // with `other` when that is. Pending changes are written first and the
+  // page cache emptied; afterwards the table's Crypt must become `other`
+  // (assigned) for the index to read its pages. Pages are rewritten one by
+  // one: a run cut short leaves the file in two ciphers, so callers work
+  // on a copy. Raises "TQxNTXIndex.ReCrypt: Can not lock index file (FLock
+  // is false)." when the lock is refused, EQxDBFIoError when a read or
+  // write fails.
+  void ReCrypt(qxdbf::TQxDBFCrypt& other);
   // Takes the disk space the pages of one key change may add (a split on
   // every level of the tree and a new root) before the change begins, so
   // that a full disk stops it before the record or the index is written.

@@ -74,6 +74,7 @@ void TQxNTXBuffers::Load(qxdbf::TProxyStream& stream, Block& block, uint32_t blo
     throw EQxDBFCorruptFile("TQxNTXIndex: \"" + file_name + "\" can not be read at " + std::to_string(block_offset));
   const int32_t got = stream.Read(block.data.data(), size);
   block.bytes = got > 0 ? got : 0;
+  cipher_.Decipher(block_offset, block.data.data(), block.bytes);
 }
 
 TQxNTXBuffers::Block* TQxNTXBuffers::FindOrLoad(qxdbf::TProxyStream& stream, uint32_t block_offset,
@@ -159,8 +160,14 @@ void TQxNTXBuffers::WriteBlock(qxdbf::TProxyStream& stream, Block& block, const 
     while (end < pages && block.dirty[static_cast<size_t>(end)]) ++end;
     const int32_t position = static_cast<int32_t>(block.offset) + i * kNtxPageSize;
     const int32_t length = (end - i) * kNtxPageSize;
-    if (stream.Seek(position, 0) != position ||
-        stream.Write(block.data.data() + static_cast<size_t>(i) * kNtxPageSize, length) != length)
+    const uint8_t* bytes = block.data.data() + static_cast<size_t>(i) * kNtxPageSize;
+    if (cipher_.Active()) {
+      // The cache keeps the plain pages: the cipher works on a copy.
+      write_copy_.assign(bytes, bytes + length);
+      cipher_.Encipher(static_cast<uint32_t>(position), write_copy_.data(), length);
+      bytes = write_copy_.data();
+    }
+    if (stream.Seek(position, 0) != position || stream.Write(bytes, length) != length)
       throw qxdbf::EQxDBFIoError("TQxNTXIndex: can not write \"" + file_name + "\": " + stream.LastErrorText());
     std::fill(block.dirty.begin() + i, block.dirty.begin() + end, 0);
     i = end;

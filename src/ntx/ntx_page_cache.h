@@ -22,6 +22,7 @@
 
 #include "dbf/proxy_stream.h"
 #include "ntx/ntx_format.h"
+#include "ntx/ntx_page_cipher.h"
 
 namespace qxntx {
 
@@ -65,6 +66,9 @@ class TQxNTXBuffers {
   };
 
   TQxNTXBuffers() = default;
+
+  // The table cipher pages go through between this cache and the file.
+  void SetCipher(const NtxPageCipher& cipher) { cipher_ = cipher; }
 
   // Settings; changing them empties the cache. `limit` 0 with lbtUnlimited.
   void Configure(TQxLimitBuffersType type, int32_t limit, int32_t pages_per_buffer);
@@ -114,7 +118,7 @@ class TQxNTXBuffers {
   // Takes the disk space every dirty page needs; raises EQxDBFIoError with
   // the system's text ("No space left on device") when it cannot.
   void ReserveDirty(qxdbf::TProxyStream& stream, const std::string& file_name) const;
-  static void WriteBlock(qxdbf::TProxyStream& stream, Block& block, const std::string& file_name);
+  void WriteBlock(qxdbf::TProxyStream& stream, Block& block, const std::string& file_name);
 
   TQxLimitBuffersType type_ = lbtUnlimited;
   int32_t limit_ = 0;
@@ -122,6 +126,8 @@ class TQxNTXBuffers {
   int32_t counter_ = 0;
   uint64_t generation_ = 0;
   std::vector<std::unique_ptr<Block>> blocks_;  // sorted by offset
+  NtxPageCipher cipher_;                        // pages are held plain here
+  std::vector<uint8_t> write_copy_;             // a run of pages enciphered for a write
 };
 
 }  // namespace qxntx
