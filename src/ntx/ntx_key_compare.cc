@@ -7,10 +7,13 @@ namespace qxntx {
 
 namespace {
 
+// Whether any of the eight bytes of `word` is zero.
+bool HasZeroByte(uint64_t word) { return ((word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL) != 0; }
+
 // strncmp over unsigned bytes; `a` may be shorter than `length` (it then
 // ends as if by a zero byte). Keys are long texts that rarely hold a zero
-// byte: the first difference is found eight bytes at a time, and a zero
-// byte of `a` before it then ends both strings equal.
+// byte: eight equal bytes without a zero are passed at a time, and the
+// byte loop decides from the first word that differs or holds a zero.
 int CStringCompare(const std::string& a, const uint8_t* b, int length) {
   const size_t n = static_cast<size_t>(std::min<int>(length, static_cast<int>(a.size())));
   const uint8_t* x = reinterpret_cast<const uint8_t*>(a.data());
@@ -19,11 +22,12 @@ int CStringCompare(const std::string& a, const uint8_t* b, int length) {
     uint64_t u, v;
     std::memcpy(&u, x + i, 8);
     std::memcpy(&v, b + i, 8);
-    if (u != v) break;
+    if (u != v || HasZeroByte(u)) break;
   }
-  while (i < n && x[i] == b[i]) ++i;
-  if (i > 0 && std::memchr(x, 0, i) != nullptr) return 0;
-  if (i < n) return x[i] < b[i] ? -1 : 1;
+  for (; i < n; ++i) {
+    if (x[i] != b[i]) return x[i] < b[i] ? -1 : 1;
+    if (x[i] == 0) return 0;
+  }
   if (n < static_cast<size_t>(length) && b[n] != 0) return -1;
   return 0;
 }
