@@ -13,10 +13,14 @@
 // mostly evict a changed block and read another). The close is timed with the appends: it writes what an exclusive
 // table kept back. Each figure is the best of three runs; afterwards both
 // indexes are verified against the table, and the program fails when they
-// do not hold every record.
+// do not hold every record. Shared, the same records also go through
+// `qxdbf append --stdin` with both indexes, against the engine's own shared
+// appends with them.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <fstream>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -68,6 +72,25 @@ void CreateIndexes(const std::string& dbf, const std::string& codigo, const std:
   by_name.SetKeyExpresion("UPPER(NOME)");
   by_name.CreateOrder();
   table.Close();
+}
+
+// Seconds for `qxdbf append --stdin` of the same records into the shared
+// table with both indexes named, the input written beforehand.
+double CliAppendRun(const Values& v) {
+  ScratchDir dir;
+  const std::string dbf = dir.File("produtos.dbf"), input = dir.File("input.txt");
+  const std::string codigo = dir.File("codigo.ntx"), nome = dir.File("nome.ntx");
+  CreateTable(dbf, ProductFields());
+  CreateIndexes(dbf, codigo, nome);
+  {
+    std::ofstream out(input, std::ios::binary);
+    for (size_t i = 0; i < v.codes.size(); ++i) out << "CODIGO=" << v.codes[i] << "\tNOME=" << v.names[i] << '\n';
+  }
+  const std::string command = std::string("'") + QXDBF_CLI_PATH + "' append --stdin --index '" + codigo +
+                              "' --index '" + nome + "' '" + dbf + "' < '" + input + "' > /dev/null";
+  const double start = NowSeconds();
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("qxdbf append failed");
+  return NowSeconds() - start;
 }
 
 // Seconds for the appends and the close; `verify` checks the indexes after.
@@ -128,7 +151,13 @@ void Run(int64_t count) {
     std::printf("%-9s  no index %.3f s (%.2f us/append)   two indexes %.3f s (%.2f us/append)   ratio %.2fx\n", label,
                 plain, plain * 1e6 / static_cast<double>(count), indexed, indexed * 1e6 / static_cast<double>(count),
                 indexed / plain);
-    if (mode != kExclusiveMode) continue;
+    if (mode != kExclusiveMode) {
+      double cli = 1e300;
+      for (int run = 0; run < kRuns; ++run) cli = std::min(cli, CliAppendRun(v));
+      std::printf("%-9s  qxdbf append --stdin, two indexes %.3f s (%.2f us/append)   %.2fx the engine's\n", label, cli,
+                  cli * 1e6 / static_cast<double>(count), cli / indexed);
+      continue;
+    }
     const double unlimited = Best(v, mode, true, true);
     std::printf("%-9s  two indexes, unlimited page cache %.3f s (%.2f us/append)   ratio %.2fx\n", label, unlimited,
                 unlimited * 1e6 / static_cast<double>(count), unlimited / plain);

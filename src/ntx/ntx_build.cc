@@ -196,12 +196,33 @@ void NtxBuild::DetectDirectKey() {
   direct_key_.assign(header_.key_size, ' ');
 }
 
-void NtxBuild::DirectInto(const uint8_t* record, uint8_t* key, uint32_t& sort_number) const {
+bool NtxBuild::DirectInto(const uint8_t* record, uint8_t* key, uint32_t& sort_number) const {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
   const size_t size = header_.key_size;
-  std::memcpy(key, record + direct_offset_, size);
-  if (direct_upper_)
-    for (size_t i = 0; i < size; ++i) key[i] = static_cast<uint8_t>(key[i] - ((static_cast<uint8_t>(key[i] - 'a') < 26) << 5));
+  const uint8_t* field = record + direct_offset_;
+  uint64_t zeros = 0;
+  size_t i = 0;
+  // Eight bytes at a time: a byte 'a'..'z' (high bit clear, at least 'a',
+  // not above 'z') loses its 0x20 bit; any zero byte is noted.
+  for (; i + 8 <= size; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, field + i, 8);
+    zeros |= (word - kOnes) & ~word & kHighs;
+    if (direct_upper_) {
+      const uint64_t low7 = word & ~kHighs;
+      const uint64_t lower = (low7 + (0x80 - 'a') * kOnes) & ~(low7 + (0x80 - 'z' - 1) * kOnes) & ~word & kHighs;
+      word ^= lower >> 2;
+    }
+    std::memcpy(key + i, &word, 8);
+  }
+  bool zero = zeros != 0;
+  for (; i < size; ++i) {
+    const uint8_t c = field[i];
+    zero = zero || c == 0;
+    key[i] = direct_upper_ ? static_cast<uint8_t>(c - ((static_cast<uint8_t>(c - 'a') < 26) << 5)) : c;
+  }
   sort_number = TextSortNumber(key, size);
+  return !zero;
 }
 
 bool NtxBuild::KeyOfRecord(const uint8_t* record, uint32_t recno, uint32_t& sort_number) {
@@ -270,9 +291,7 @@ void NtxBuild::ReadKeys(const Sink& sink) {
       uint32_t sort_number = 0;
       // The evaluator reads a text field up to a zero byte and pads the
       // rest with blanks: such a record takes its way.
-      if (direct_ && direct_trial_ == 0 && !index_.has_for_ &&
-          std::memchr(record + direct_offset_, 0, header_.key_size) == nullptr) {
-        DirectInto(record, key_.data(), sort_number);
+      if (direct_ && direct_trial_ == 0 && !index_.has_for_ && DirectInto(record, key_.data(), sort_number)) {
         sink(sort_number, recno, key_.data());
       } else if (KeyOfRecord(record, recno, sort_number)) {
         sink(sort_number, recno, key_.data());

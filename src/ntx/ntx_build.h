@@ -98,7 +98,8 @@ class NtxBuild {
   // cost of reading. It is trusted only after it gave the evaluator's own
   // bytes on the first records.
   void DetectDirectKey();
-  void DirectInto(const uint8_t* record, uint8_t* key, uint32_t& sort_number) const;
+  // False when the field holds a zero byte (the evaluator then decides).
+  bool DirectInto(const uint8_t* record, uint8_t* key, uint32_t& sort_number) const;
   // One record's key through the evaluator (checking the direct copy
   // while it is on trial); false when the FOR condition refuses it.
   bool KeyOfRecord(const uint8_t* record, uint32_t recno, uint32_t& sort_number);

@@ -32,7 +32,7 @@ std::string TQxNTXIndex::EvaluteKey() {
     // The parser gives the bytes as stored; positions and searches hold
     // keys as the callers see them.
     key = key_parser_.KeyText();
-    if (key_translate_ && table_.OEM()) key = table_.Translate(key, false);
+    if (key_translate_ && table_.OEM() && !compare_.ToCallerInPlace(key)) key = table_.Translate(key, false);
   }
   return key;
 }
@@ -124,7 +124,7 @@ std::string TQxNTXIndex::KeyOfValues(const std::string& fields, const std::vecto
     PartialKeyScope scope(key_parser_, partial);
     key = key_parser_.KeyFromValues(fields, values);
   }
-  if (key_translate_ && table_.OEM()) key = table_.Translate(key, false);
+  if (key_translate_ && table_.OEM() && !compare_.ToCallerInPlace(key)) key = table_.Translate(key, false);
   return key;
 }
 

@@ -1,21 +1,34 @@
 #include "ntx/ntx_key_compare.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace qxntx {
 
 namespace {
 
+// Whether any of the eight bytes of `word` is zero.
+bool HasZeroByte(uint64_t word) { return ((word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL) != 0; }
+
 // strncmp over unsigned bytes; `a` may be shorter than `length` (it then
-// ends as if by a zero byte).
+// ends as if by a zero byte). Keys are long texts that rarely hold a zero
+// byte: eight equal bytes without a zero are passed at a time, and the
+// byte loop decides from the first word that differs or holds a zero.
 int CStringCompare(const std::string& a, const uint8_t* b, int length) {
-  const int n = std::min<int>(length, static_cast<int>(a.size()));
-  for (int i = 0; i < n; ++i) {
-    const uint8_t x = static_cast<uint8_t>(a[static_cast<size_t>(i)]);
-    if (x != b[i]) return x < b[i] ? -1 : 1;
-    if (x == 0) return 0;
+  const size_t n = static_cast<size_t>(std::min<int>(length, static_cast<int>(a.size())));
+  const uint8_t* x = reinterpret_cast<const uint8_t*>(a.data());
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t u, v;
+    std::memcpy(&u, x + i, 8);
+    std::memcpy(&v, b + i, 8);
+    if (u != v || HasZeroByte(u)) break;
   }
-  if (n < length && b[n] != 0) return -1;
+  for (; i < n; ++i) {
+    if (x[i] != b[i]) return x[i] < b[i] ? -1 : 1;
+    if (x[i] == 0) return 0;
+  }
+  if (n < static_cast<size_t>(length) && b[n] != 0) return -1;
   return 0;
 }
 
@@ -67,12 +80,24 @@ void NtxKeyCompare::BuildByteMaps() {
 }
 
 std::string NtxKeyCompare::Translated(std::string text, bool to_oem) const {
-  if (!translator_) return text;
-  if (!byte_maps_) return translator_(text, to_oem);
-  const uint8_t* map = to_oem ? to_stored_ : to_caller_;
-  for (char& c : text) c = static_cast<char>(map[static_cast<uint8_t>(c)]);
+  TranslateInPlace(text, to_oem);
   return text;
 }
+
+bool NtxKeyCompare::TranslateInPlace(std::string& text, bool to_oem) const {
+  if (!translator_) return false;
+  if (!byte_maps_) {
+    text = translator_(text, to_oem);
+    return true;
+  }
+  const uint8_t* map = to_oem ? to_stored_ : to_caller_;
+  for (char& c : text) c = static_cast<char>(map[static_cast<uint8_t>(c)]);
+  return true;
+}
+
+bool NtxKeyCompare::ToCallerInPlace(std::string& text) const { return TranslateInPlace(text, false); }
+
+bool NtxKeyCompare::ToStoredInPlace(std::string& text) const { return TranslateInPlace(text, true); }
 
 NtxKeyCompare::Prepared NtxKeyCompare::Prepare(const std::string& key) const {
   Prepared p{key, {}};

@@ -43,6 +43,11 @@ class NtxKeyCompare {
   int Ascending(const Prepared& searched, const uint8_t* stored, int length) const;
   // The stored key as the callers see it (ANSI when translated).
   std::string ToCaller(const uint8_t* stored) const;
+  // A key converted in place between the callers' and the stored code
+  // page; false when this comparison holds no translator (the text is left
+  // as it is).
+  bool ToCallerInPlace(std::string& text) const;
+  bool ToStoredInPlace(std::string& text) const;
 
   int KeySize() const { return key_size_; }
 
@@ -54,6 +59,7 @@ class NtxKeyCompare {
   // it does not keep the length; its every call then goes through it).
   void BuildByteMaps();
   std::string Translated(std::string text, bool to_oem) const;
+  bool TranslateInPlace(std::string& text, bool to_oem) const;
 
   Translator translator_;
   Custom custom_;

@@ -1,5 +1,8 @@
 #include "ntx/ntx_tree_edit.h"
 
+#include <iterator>
+#include <utility>
+
 #include "dbf/errors.h"
 
 namespace qxntx {
@@ -92,9 +95,9 @@ bool NtxTreeEdit::Contains(const std::string& key) {
 
 // ---- insertion ---------------------------------------------------------------------
 
-void NtxTreeEdit::Insert(const std::string& key, const std::string& stored, uint32_t recno) {
+void NtxTreeEdit::Insert(const std::string& key, std::string stored, uint32_t recno) {
   const Target t{compare_.Prepare(key), recno};
-  NtxItem item{0, recno, stored};
+  NtxItem item{0, recno, std::move(stored)};
   uint32_t right = 0;
   if (InsertInto(header_.root, t, item, right, 0)) return;
   // The root split: a new root holds the promoted entry.
@@ -137,9 +140,10 @@ void NtxTreeEdit::Split(PageRef& page, int p, NtxItem& item, uint32_t& right) {
   // max items + 1 entries: half page stay, the next moves up, the rest
   // (half page again) go to the new page with the rightmost child.
   const size_t half = header_.half_page;
-  NtxItems left(items.begin(), items.begin() + static_cast<long>(half));
+  NtxItems left(std::make_move_iterator(items.begin()), std::make_move_iterator(items.begin() + static_cast<long>(half)));
   left.push_back(NtxItem{items[half].child, 0, {}});
-  NtxItems upper(items.begin() + static_cast<long>(half) + 1, items.end());
+  NtxItems upper(std::make_move_iterator(items.begin() + static_cast<long>(half) + 1),
+                 std::make_move_iterator(items.end()));
   PageRef fresh = Allocate();
   WriteItems(page.mutable_data(), header_, left);
   WriteItems(fresh.mutable_data(), header_, upper);

@@ -47,7 +47,7 @@ class NtxTreeEdit {
   bool Contains(const std::string& key);
   // Inserts the entry; `key` in the callers' code page for comparing,
   // `stored` the bytes written (both the key size).
-  void Insert(const std::string& key, const std::string& stored, uint32_t recno);
+  void Insert(const std::string& key, std::string stored, uint32_t recno);
   // Removes the entry; false when there is none.
   bool Remove(const std::string& key, uint32_t recno, TDeleteKeyStyle style);
 

@@ -18,6 +18,7 @@
 // is dropped from the cache whole (DiscardUpdate).
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "dbf/errors.h"
 #include "ntx/ntx_index.h"
@@ -146,7 +147,9 @@ std::string TQxNTXIndex::StoredKey(const std::string& key, std::string& caller) 
   const size_t size = header_.key_size;
   caller = key;
   caller.resize(size, ' ');
-  std::string stored = key_translate_ && table_.OEM() ? table_.Translate(key, true) : key;
+  // Byte by byte through the comparison's table, as the key is compared.
+  std::string stored = key;
+  if (key_translate_ && table_.OEM() && !compare_.ToStoredInPlace(stored)) stored = table_.Translate(stored, true);
   stored.resize(size, ' ');
   return stored;
 }
@@ -154,11 +157,11 @@ std::string TQxNTXIndex::StoredKey(const std::string& key, std::string& caller) 
 void TQxNTXIndex::AddKey(const std::string& key, int32_t recno) {
   Updating([&] {
     std::string caller;
-    const std::string stored = StoredKey(key, caller);
+    std::string stored = StoredKey(key, caller);
     NtxTreeEdit edit = Editor();
     if (header_.unique && edit.Contains(caller)) return;
     if (has_for_ && !EvaluteFor()) return;
-    edit.Insert(caller, stored, static_cast<uint32_t>(recno));
+    edit.Insert(caller, std::move(stored), static_cast<uint32_t>(recno));
     AfterTreeChange();
   });
 }
