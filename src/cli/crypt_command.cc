@@ -5,12 +5,15 @@
 //
 // The table is held open exclusively for the whole run, so no other
 // program has it open (the open is refused otherwise). Every file is
-// re-enciphered into a copy beside it and renamed into place only once all
-// copies are complete: a kill or a full disk before the renames leaves the
-// originals untouched (and stray copies named FILE.crypt-new). Each rename
-// is whole, but a kill between two of them leaves the files already
-// renamed (indexes, then the memo file; the table goes last) in the new
-// cipher.
+// re-enciphered into a copy beside it (FILE.new) and the copies are put in
+// place together through the swap journal of the maintenance commands
+// (dbf/file_swap.h): a kill or a full disk before the journal is in place
+// leaves the originals untouched, and a kill after it leaves a change the
+// next crypt, repair, pack or zap of the table finishes before anything
+// else, so the table, its memo file and its indexes never stay in two
+// ciphers. A run that finds such a change finishes it and stops: the
+// files are then in the cipher that change was going to, which may not be
+// the --from cipher given this time.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -20,8 +23,10 @@
 #include <vector>
 
 #include "cli/cli_cipher.h"
+#include "cli/table_rewrite_run.h"
 #include "dbf/coding.h"
 #include "dbf/dbf_ntx.h"
+#include "dbf/file_swap.h"
 #include "dbf/memo_file.h"
 #include "ntx/ntx_format.h"
 #include "ntx/ntx_page_cipher.h"
@@ -32,7 +37,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kCopySuffix = ".crypt-new";
 
 struct CryptArgs {
   std::string table;
@@ -171,30 +175,31 @@ int CryptCommand(const std::vector<std::string>& args, const CipherSettings& tar
                  table.LobFileError().c_str());
     return 1;
   }
+  // A change a killed run decided is finished first (the table is held).
+  const std::vector<std::string> finished =
+      qxdbf::FileSwap::FinishInterrupted(parsed.table, ChangedFiles(parsed.table, parsed.indexes));
+  if (!finished.empty()) {
+    for (const std::string& line : finished) std::fprintf(stderr, "%s\n", line.c_str());
+    std::fprintf(stderr,
+                 "qxdbf crypt: an interrupted change of \"%s\" was finished; its files are now in the cipher "
+                 "that change was going to. Nothing else was done.\n",
+                 parsed.table.c_str());
+    return 1;
+  }
   qxdbf::TQxDBFCrypt to;
   ApplyCipher(to, target);
 
-  std::vector<std::pair<std::string, std::string>> renames;  // copy, original
+  qxdbf::FileSwap swap(parsed.table);
   try {
-    renames.emplace_back(parsed.table + kCopySuffix, parsed.table);
-    RecipherRecords(table, to, renames.back().first);
-    if (table.LobFileOpen()) {
-      renames.emplace_back(table.LobFile().Name() + kCopySuffix, table.LobFile().Name());
-      RecipherMemos(table, to, renames.back().first);
-    }
-    for (const std::string& index : parsed.indexes) {
-      renames.emplace_back(index + kCopySuffix, index);
-      RecipherIndex(index, table.Crypt(), to, renames.back().first);
-    }
+    RecipherRecords(table, to, swap.NewFileFor(parsed.table));
+    if (table.LobFileOpen()) RecipherMemos(table, to, swap.NewFileFor(table.LobFile().Name()));
+    for (const std::string& index : parsed.indexes) RecipherIndex(index, table.Crypt(), to, swap.NewFileFor(index));
   } catch (...) {
-    std::error_code ignored;
-    for (const auto& [copy, original] : renames) fs::remove(copy, ignored);
+    swap.Abandon();
     throw;
   }
-  // Each rename is whole; a kill between two of them leaves the files
-  // already renamed in the new cipher (the table goes last).
   const int records = table.RecordCount();
-  for (size_t i = renames.size(); i-- > 0;) fs::rename(renames[i].first, renames[i].second);
+  swap.Commit();
   table.Close();
   std::printf("%s: %d records re-enciphered\n", parsed.table.c_str(), records);
   return 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,29 @@ TEST(QxdbfCrypt, ATableAndItsIndexRoundTripThroughCrypt) {
   ASSERT_EQ(after.size(), plain_dump.size() + 1);
   EXPECT_NE(after.back().find("zzz"), std::string::npos);
   EXPECT_EQ(after.back().rfind("*", 0), 0u);
+}
+
+// Killed after the first of its files went into place: the next crypt
+// finishes the change (and does nothing more), leaving the table and its
+// index in the new cipher together.
+TEST(QxdbfCrypt, AKilledCryptIsFinishedByTheNextRun) {
+  TempDir dir;
+  const std::string dbf = dir.File("t.dbf");
+  const std::string ntx = dir.File("t.ntx");
+  std::vector<std::string> records;
+  for (int n = 1; n <= 50; ++n) records.push_back("k" + std::to_string(100 + n) + "      ");
+  qxdbf_test::WriteAll(dbf, qxdbf_test::BuildTable({{"K", 'C', 10}}, records));
+  Qxdbf({"index", "create", dbf, ntx, "--key", "K"});
+  const auto plain_dump = Qxdbf({"dump", dbf});
+  const std::vector<std::string> crypt = {"crypt", dbf, "--cipher", "xor", "--password", "pw", "--index", ntx};
+  std::vector<std::string> killed = {"/usr/bin/env", "VELTRIX_KILL_AT=swap.renamed", qxdbf_test::CliProgram()};
+  killed.insert(killed.end(), crypt.begin(), crypt.end());
+  ASSERT_EQ(qxdbf_test::RunProgram(killed), -1);
+  Qxdbf(crypt, 1);
+  EXPECT_EQ(Qxdbf({"dump", dbf, "--cipher", "xor", "--password", "pw"}), plain_dump);
+  Qxdbf({"index", "verify", dbf, ntx, "--cipher", "xor", "--password", "pw"});
+  EXPECT_FALSE(std::filesystem::exists(dbf + ".swap"));
+  EXPECT_FALSE(std::filesystem::exists(dbf + ".new"));
 }
 
 TEST(QxdbfCrypt, AMemoFileRoundTripsThroughCrypt) {
