@@ -18,6 +18,7 @@ class CryptRecordTransform : public TRecordTransform {
   void Decode(int32_t recno, int32_t offset, uint8_t* bytes, int32_t length) override;
   void Encode(int32_t recno, int32_t offset, uint8_t* bytes, int32_t length) override;
   bool EncodesFlagAlone() const override { return crypt_.EnciphersBytesAlone(); }
+  bool Changes() const override { return crypt_.Active(); }
 
  private:
   TQxDBFCrypt& crypt_;

@@ -28,9 +28,9 @@ int32_t RecordIo::Read(int32_t first_recno, int32_t count, uint8_t* records) {
   const int32_t bytes = file_.Proxy().Read(records, count * record_size_);
   if (bytes < 0) return -1;
   const int32_t obtained = bytes / record_size_;
-  if (transform_) {
+  if (TRecordTransform* transform = ActiveTransform()) {
     for (int32_t i = 0; i < obtained; ++i)
-      transform_->Decode(first_recno + i, 0, records + static_cast<size_t>(i) * record_size_, record_size_);
+      transform->Decode(first_recno + i, 0, records + static_cast<size_t>(i) * record_size_, record_size_);
   }
   return obtained;
 }
@@ -41,10 +41,11 @@ bool RecordIo::Write(int32_t recno, const uint8_t* record, bool end_marker) {
   // transform or marker the record goes out as it is, with no copy.
   const uint8_t* bytes = record;
   int32_t length = record_size_;
-  if (transform_ || end_marker) {
+  TRecordTransform* transform = ActiveTransform();
+  if (transform || end_marker) {
     uint8_t* scratch = scratch_.data();
     std::memcpy(scratch, record, static_cast<size_t>(record_size_));
-    if (transform_) transform_->Encode(recno, 0, scratch, record_size_);
+    if (transform) transform->Encode(recno, 0, scratch, record_size_);
     if (end_marker) scratch[length++] = kEndOfFileMarker;
     bytes = scratch;
   }
@@ -52,9 +53,10 @@ bool RecordIo::Write(int32_t recno, const uint8_t* record, bool end_marker) {
 }
 
 bool RecordIo::WriteDeletionFlag(int32_t recno, uint8_t flag) {
-  if (transform_ && !transform_->EncodesFlagAlone()) return RewriteWithFlag(recno, flag);
+  TRecordTransform* transform = ActiveTransform();
+  if (transform && !transform->EncodesFlagAlone()) return RewriteWithFlag(recno, flag);
   if (!SeekRecord(recno)) return false;
-  if (transform_) transform_->Encode(recno, 0, &flag, 1);
+  if (transform) transform->Encode(recno, 0, &flag, 1);
   return file_.Proxy().Write(&flag, 1) == 1;
 }
 

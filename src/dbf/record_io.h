@@ -42,6 +42,8 @@ class RecordIo {
   // closed.
   void SetTransform(std::unique_ptr<TRecordTransform> transform) { transform_ = std::move(transform); }
   TRecordTransform* Transform() const { return transform_.get(); }
+  // The transform, when it changes bytes now; else null.
+  TRecordTransform* ActiveTransform() const { return transform_ && transform_->Changes() ? transform_.get() : nullptr; }
 
   // Reads up to `count` consecutive records from `first_recno` into
   // `records` (count record images) with one read call, decoded. Answers the

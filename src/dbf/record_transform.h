@@ -32,6 +32,9 @@ class TRecordTransform {
   // cipher): the deletion flag is then written by reading the record under
   // its lock, changing the flag and writing the whole record back.
   virtual bool EncodesFlagAlone() const { return true; }
+  // False while the transform leaves bytes as they are (a cipher switched
+  // off): reads and writes then skip it and the copy it works on.
+  virtual bool Changes() const { return true; }
 };
 
 }  // namespace qxdbf
