@@ -17,6 +17,7 @@
 #include "dbf/dbf_ntx.h"
 #include "ntx/ntx_collation.h"
 #include "ntx/ntx_format.h"
+#include "ntx/ntx_index_attributes.h"
 #include "ntx/ntx_page_cache.h"
 
 namespace qxntx {
@@ -30,14 +31,6 @@ struct TQxLimitIndexPages {
 
 class TQxDBFIndexBag;
 class TQxNTXIndex;
-
-// What OnCreateIndex tells a new index's header instead of its key parser.
-struct TIndexAttributes {
-  uint16_t KeySize = 0;
-  uint16_t KeyDec = 0;
-  std::string KeyExpr;
-  std::string ForExpr;
-};
 
 // One order of a bag: the settings an index opened on it takes over.
 class TQxDBFOrder {

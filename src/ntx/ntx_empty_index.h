@@ -5,8 +5,8 @@
 #include <string>
 
 #include "dbf/proxy_stream.h"
-#include "ntx/ntx_bags.h"
 #include "ntx/ntx_format.h"
+#include "ntx/ntx_index_attributes.h"
 #include "ntx/ntx_page_cipher.h"
 
 namespace qxntx {

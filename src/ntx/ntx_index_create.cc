@@ -11,6 +11,7 @@
 #include "ntx/ntx_index.h"
 #include "ntx/ntx_run_file.h"
 #include "ntx/ntx_sorter.h"
+#include "ntx/ntx_sorter_factory.h"
 #include "ntx/ntx_sorters.h"
 
 namespace qxntx {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dbf/errors.h"
+#include "ntx/ntx_sorters.h"
 
 namespace qxntx {
 
@@ -24,7 +25,7 @@ TQxMergeSorter::TQxMergeSorter(const TQxSorterSettings& settings, int fan_in)
   inner.capacity = run_length_;
   TQxSorterClass inner_class = settings_.outer.InnerSorterClass;
   if (IsFileBacked(inner_class)) inner_class = TQxSorterClass::AVLTree;
-  inner_ = MakeSorter(inner_class, inner);
+  inner_ = MakeInnerSorter(inner_class, inner);
   file_name_ = settings_.temp_file;
   if (!file_.Open(file_name_, qxdbf::kFileAccessReadWrite, false))
     throw qxdbf::EQxDBFIoError("TQxNTXIndex: can not open temporary file \"" + file_name_ +

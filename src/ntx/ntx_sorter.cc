@@ -5,8 +5,6 @@
 
 #include "dbf/coding.h"
 #include "dbf/errors.h"
-#include "ntx/ntx_sort_merge.h"
-#include "ntx/ntx_sorters.h"
 
 namespace qxntx {
 
@@ -21,20 +19,6 @@ TQxSorterAbstract::TQxSorterAbstract(const TQxSorterSettings& settings) : settin
 }
 
 TQxSorterAbstract::~TQxSorterAbstract() = default;
-
-std::unique_ptr<TQxSorterAbstract> MakeSorter(TQxSorterClass sorter_class, const TQxSorterSettings& settings) {
-  switch (sorter_class) {
-    case TQxSorterClass::Quick: return std::make_unique<TQxQuickSorter>(settings);
-    case TQxSorterClass::BinaryTree: return std::make_unique<TQxBinaryTreeSorter>(settings);
-    case TQxSorterClass::RedBlackTree: return std::make_unique<TQxRedBlackTreeSorter>(settings);
-    case TQxSorterClass::AVLTree: return std::make_unique<TQxAVLTreeSorter>(settings);
-    case TQxSorterClass::TrieTree: return std::make_unique<TQxTrieTreeSorter>(settings);
-    case TQxSorterClass::Merge: return std::make_unique<TQxMergeSorter>(settings);
-    case TQxSorterClass::Merge4Path: return std::make_unique<TQx4PathMergeSorter>(settings);
-    case TQxSorterClass::Merge8Path: return std::make_unique<TQx8PathMergeSorter>(settings);
-  }
-  return nullptr;
-}
 
 // ---- TQxInnerSorter -------------------------------------------------------------
 

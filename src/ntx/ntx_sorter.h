@@ -105,11 +105,6 @@ class TQxSorterAbstract {
   int64_t count_ = 0;
 };
 
-// A sorter of `sorter_class`. Raises the class's message for settings it
-// refuses (the quick sorter with the unique flag, a file-backed class
-// without a temporary file).
-std::unique_ptr<TQxSorterAbstract> MakeSorter(TQxSorterClass sorter_class, const TQxSorterSettings& settings);
-
 // Bytes of address space an in-memory sorter reserves for its items
 // before the first one comes.
 constexpr int64_t kInnerReserveBytes = int64_t{256} << 20;

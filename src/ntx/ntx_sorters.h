@@ -1,5 +1,6 @@
-// The members of the sorter family (see ntx_sorter.h); each is built in a
-// file of its own.
+// The in-memory members of the sorter family (see ntx_sorter.h); each is
+// built in a file of its own. The file-backed ones are in ntx_sort_merge.h,
+// and ntx_sorter_factory.h makes a sorter of any class.
 #pragma once
 
 #include <cstdint>
@@ -139,5 +140,10 @@ class TQxTrieTreeSorter : public TQxInnerSorter {
   std::vector<int32_t> sorted_;
   int64_t pos_ = 0;
 };
+
+// An in-memory sorter of `sorter_class`; null for a file-backed class.
+// Raises the class's message for settings it refuses (the quick sorter
+// with the unique flag).
+std::unique_ptr<TQxSorterAbstract> MakeInnerSorter(TQxSorterClass sorter_class, const TQxSorterSettings& settings);
 
 }  // namespace qxntx

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ntx/ntx_collation.h"
-#include "ntx/ntx_sorter.h"
+#include "ntx/ntx_sorter_factory.h"
 
 namespace {
 
