@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <utility>
 
 #include "dbf/coding.h"
 #include "dbf/errors.h"
@@ -329,11 +330,11 @@ void NtxBuild::Add(uint32_t recno, const uint8_t* key) {
   if ((++written_ & 0xFFFF) == 0) Progress(TQxCreatePhase::WritingTree, written_, expected_);
 }
 
-std::string NtxBuild::CallerKey(const uint8_t* key) const {
-  std::string text(reinterpret_cast<const char*>(key), header_.key_size);
+void NtxBuild::CallerKey(const uint8_t* key, std::string& text) const {
+  text.assign(reinterpret_cast<const char*>(key), header_.key_size);
   // Only keys sorted by weights are held in the stored code page.
   const bool stored_form = index_.key_translate_ && index_.table_.OEM() && !ansi_in_sorter_;
-  return stored_form ? index_.table_.Translate(text, false) : text;
+  if (stored_form) text = index_.table_.Translate(std::move(text), false);
 }
 
 void NtxBuild::CountEntry(int64_t total) {

@@ -31,6 +31,7 @@
 #include "ntx/ntx_bags.h"
 #include "ntx/ntx_collation.h"
 #include "ntx/ntx_format.h"
+#include "ntx/ntx_function_ref.h"
 #include "ntx/ntx_key_compare.h"
 #include "ntx/ntx_page_cache.h"
 #include "ntx/ntx_sorter.h"
@@ -455,13 +456,14 @@ class TQxNTXIndex : public TIndex {
   void CountSteps(int64_t& walked, int64_t steps = 1) const;
   void MeasureFile();
   // The bracket AddKey and DeleteKey take when the caller took none.
-  void Updating(const std::function<void()>& body);
+  void Updating(FunctionRef<void()> body);
   NtxTreeEdit Editor() {
     return NtxTreeEdit(stream_, cache_, header_, ntx_file_name_, compare_, file_length_);
   }
-  // The stored form of a key: OEM when translated, cut or blank-padded to
-  // the key size; `caller` gets the same for comparing.
-  std::string StoredKey(const std::string& key, std::string& caller);
+  // A key cut or blank-padded to the key size into `caller` (for
+  // comparing) and its stored form, OEM when translated, into `stored`;
+  // each holds kMaxNtxKeySize bytes.
+  void StoredKey(const std::string& key, uint8_t* caller, uint8_t* stored);
   void AfterTreeChange();
   void DiscardUpdate() noexcept;
   void WriteHeaderBytes(int length);

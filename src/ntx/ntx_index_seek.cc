@@ -204,8 +204,8 @@ bool TQxNTXIndex::ScanRange(const std::string& low, const std::string& high) {
   } unlocker{*this};
   const int ll = static_cast<int>(std::min<size_t>(low.size(), header_.key_size));
   const int lh = static_cast<int>(std::min<size_t>(high.size(), header_.key_size));
-  const NtxKeyCompare::Prepared lo = compare_.Prepare(low.substr(0, static_cast<size_t>(ll)));
-  const NtxKeyCompare::Prepared hi = compare_.Prepare(high.substr(0, static_cast<size_t>(lh)));
+  const NtxKeyCompare::Prepared lo = compare_.Prepare(std::string_view(low).substr(0, static_cast<size_t>(ll)));
+  const NtxKeyCompare::Prepared hi = compare_.Prepare(std::string_view(high).substr(0, static_cast<size_t>(lh)));
   NtxTree tree = Tree();
   NtxTree::Path path;
   int code = ll == 0 ? tree.First(path)

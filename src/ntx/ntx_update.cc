@@ -90,7 +90,7 @@ void TQxNTXIndex::AfterTreeChange() {
   if (budget > entry_budget_) entry_budget_ = budget;
 }
 
-void TQxNTXIndex::Updating(const std::function<void()>& body) {
+void TQxNTXIndex::Updating(FunctionRef<void()> body) {
   if (!IsOpen()) throw qxdbf::EQxDBFError("TQxNTXIndex: \"" + ntx_file_name_ + "\" is not open");
   if (stable_header_) {
     body();
@@ -143,25 +143,34 @@ void TQxNTXIndex::DiscardUpdate() noexcept {
   }
 }
 
-std::string TQxNTXIndex::StoredKey(const std::string& key, std::string& caller) {
+void TQxNTXIndex::StoredKey(const std::string& key, uint8_t* caller, uint8_t* stored) {
   const size_t size = header_.key_size;
-  caller = key;
-  caller.resize(size, ' ');
-  // Byte by byte through the comparison's table, as the key is compared.
-  std::string stored = key;
-  if (key_translate_ && table_.OEM() && !compare_.ToStoredInPlace(stored)) stored = table_.Translate(stored, true);
-  stored.resize(size, ' ');
-  return stored;
+  if (size > static_cast<size_t>(kMaxNtxKeySize))
+    throw qxdbf::EQxDBFCorruptFile("TQxNTXIndex: \"" + ntx_file_name_ + "\" has a damaged header (key size " +
+                                   std::to_string(size) + ")");
+  const size_t taken = std::min(key.size(), size);
+  std::memcpy(caller, key.data(), taken);
+  std::memset(caller + taken, ' ', size - taken);
+  std::memcpy(stored, key.data(), taken);
+  std::memset(stored + taken, ' ', size - taken);
+  // Byte by byte through the comparison's table, as the key is compared;
+  // without one, through the table's own conversion.
+  if (key_translate_ && table_.OEM() && !compare_.ToStoredInPlace(stored, taken)) {
+    std::string oem = table_.Translate(key, true);
+    oem.resize(size, ' ');
+    std::memcpy(stored, oem.data(), size);
+  }
 }
 
 void TQxNTXIndex::AddKey(const std::string& key, int32_t recno) {
   Updating([&] {
-    std::string caller;
-    std::string stored = StoredKey(key, caller);
+    uint8_t caller[kMaxNtxKeySize], stored[kMaxNtxKeySize];
+    StoredKey(key, caller, stored);
+    const std::string_view caller_key(reinterpret_cast<const char*>(caller), header_.key_size);
     NtxTreeEdit edit = Editor();
-    if (header_.unique && edit.Contains(caller)) return;
+    if (header_.unique && edit.Contains(caller_key)) return;
     if (has_for_ && !EvaluteFor()) return;
-    edit.Insert(caller, std::move(stored), static_cast<uint32_t>(recno));
+    edit.Insert(caller_key, stored, static_cast<uint32_t>(recno));
     AfterTreeChange();
   });
 }
@@ -169,9 +178,10 @@ void TQxNTXIndex::AddKey(const std::string& key, int32_t recno) {
 bool TQxNTXIndex::DeleteKey(const std::string& key, int32_t recno) {
   bool removed = false;
   Updating([&] {
-    std::string caller;
-    StoredKey(key, caller);
-    removed = Editor().Remove(caller, static_cast<uint32_t>(recno), delete_key_style_);
+    uint8_t caller[kMaxNtxKeySize], stored[kMaxNtxKeySize];
+    StoredKey(key, caller, stored);
+    const std::string_view caller_key(reinterpret_cast<const char*>(caller), header_.key_size);
+    removed = Editor().Remove(caller_key, static_cast<uint32_t>(recno), delete_key_style_);
     if (removed) AfterTreeChange();
   });
   return removed;
