@@ -392,11 +392,8 @@ void NtxBuild::CopyIntoOpenFile() {
   // no program takes it for an index, and its header still names the new
   // index's expressions, from which a reindex builds it again. A full disk
   // stops the copy before anything is written.
-  if (!index_.Lock()) throw EQxDBFError(operation_ + ": Can not lock index file (FLock is false).");
-  struct Unlocker {
-    TQxNTXIndex& index;
-    ~Unlocker() { index.UnLock(); }
-  } unlocker{index_};
+  NtxLockGuard guard(index_.lock_, NtxLockGuard::Reread::kNo);
+  guard.Require(operation_ + ": Can not lock index file (FLock is false).");
   qxdbf::TProxyStream& out = index_.stream_;
   qxdbf::PlatformFile in;
   if (!in.OpenBeside(output_->Name()))
