@@ -1,11 +1,12 @@
 // qxdbf append / set / delete / recall / lock: changes made beside the
 // legacy programs, through the same shared open (access mode 66) and
 // Clipper locks the bridge uses.
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "cli/field_text.h"
 #include "cli/index_files.h"
 #include "cli/index_warning.h"
+#include "cli/input_lines.h"
 #include "cli/memo_text.h"
 #include "cli/usage_error.h"
 #include "dbf/dbf_ntx.h"
@@ -137,8 +139,10 @@ int AppendCommand(std::vector<std::string> args) {
     status = AppendOne(table, std::vector<std::string>(operands.begin() + 1, operands.end()), options);
   } else {
     // One record a line, each appended on its own as a single append is;
-    // an index that missed a key stops the input there.
-    for (std::string line; status == 0 && std::getline(std::cin, line);) {
+    // an index that missed a key stops the input there. The numbers
+    // printed go out whenever the input has no more lines to hand.
+    InputLines input(STDIN_FILENO, [] { std::fflush(stdout); });
+    for (std::string line; status == 0 && input.Next(line);) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
       if (!line.empty()) status = AppendOne(table, SplitTabs(line), options);
     }

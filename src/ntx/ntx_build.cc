@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <utility>
 
 #include "dbf/coding.h"
 #include "dbf/errors.h"
@@ -329,11 +330,11 @@ void NtxBuild::Add(uint32_t recno, const uint8_t* key) {
   if ((++written_ & 0xFFFF) == 0) Progress(TQxCreatePhase::WritingTree, written_, expected_);
 }
 
-std::string NtxBuild::CallerKey(const uint8_t* key) const {
-  std::string text(reinterpret_cast<const char*>(key), header_.key_size);
+void NtxBuild::CallerKey(const uint8_t* key, std::string& text) const {
+  text.assign(reinterpret_cast<const char*>(key), header_.key_size);
   // Only keys sorted by weights are held in the stored code page.
   const bool stored_form = index_.key_translate_ && index_.table_.OEM() && !ansi_in_sorter_;
-  return stored_form ? index_.table_.Translate(text, false) : text;
+  if (stored_form) text = index_.table_.Translate(std::move(text), false);
 }
 
 void NtxBuild::CountEntry(int64_t total) {
@@ -392,11 +393,8 @@ void NtxBuild::CopyIntoOpenFile() {
   // no program takes it for an index, and its header still names the new
   // index's expressions, from which a reindex builds it again. A full disk
   // stops the copy before anything is written.
-  if (!index_.Lock()) throw EQxDBFError(operation_ + ": Can not lock index file (FLock is false).");
-  struct Unlocker {
-    TQxNTXIndex& index;
-    ~Unlocker() { index.UnLock(); }
-  } unlocker{index_};
+  NtxLockGuard guard(index_.lock_, NtxLockGuard::Reread::kNo);
+  guard.Require(operation_ + ": Can not lock index file (FLock is false).");
   qxdbf::TProxyStream& out = index_.stream_;
   qxdbf::PlatformFile in;
   if (!in.OpenBeside(output_->Name()))

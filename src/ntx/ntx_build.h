@@ -75,8 +75,9 @@ class NtxBuild {
   TQxNTXCompactIndex& Writer(int64_t entries);
   // Adds one entry (a sorter's key) through the writer, reporting progress.
   void Add(uint32_t recno, const uint8_t* key);
-  // A sorter's key as the callers see it (what AddKey takes).
-  std::string CallerKey(const uint8_t* key) const;
+  // A sorter's key as the callers see it (what AddKey takes), into `text`
+  // (whose room is used again from key to key).
+  void CallerKey(const uint8_t* key, std::string& text) const;
   // Reports one more entry put in the tree some other way than Add.
   void CountEntry(int64_t total);
   // The output holding an empty index, its handle closed, for an index

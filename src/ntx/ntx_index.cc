@@ -1,14 +1,12 @@
-// TQxNTXIndex: properties, opening and closing, the index lock and the
-// header re-read.
+// TQxNTXIndex: properties, opening and closing, and what the index does
+// when its lock meets a new version.
 #include "ntx/ntx_index.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "dbf/busy_wait.h"
 #include "dbf/errors.h"
 #include "dbf/text_functions.h"
-#include "dbf/lock_protocol.h"
 #include "dbf/platform_file.h"
 #include "ntx/ntx_empty_index.h"
 #include "ntx/ntx_indexes.h"
@@ -26,22 +24,15 @@ bool HasControlChar(const std::string& text) {
   return false;
 }
 
-// The byte other programs lock in the index file to read or change it;
-// false for a protocol that locks nothing.
-bool IndexLockOffset(qxdbf::LockProtocolType protocol, uint32_t& offset) {
-  switch (protocol) {
-    case qxdbf::lpDB4Lock: offset = qxdbf::kDB4HeaderLock; return true;
-    case qxdbf::lpClipperLock: offset = qxdbf::kClipperLockBase; return true;
-    case qxdbf::lpFoxLock: offset = qxdbf::kFoxHeaderLock; return true;
-    case qxdbf::lpClipperForFoxLob: offset = 0; return true;
-    default: return false;
-  }
-}
-
 }  // namespace
 
 TQxNTXIndex::TQxNTXIndex(qxdbf::TQxDBFNTX& table, TIndexes& owner)
-    : table_(table), owner_(owner), range_(*this), key_parser_(table), for_parser_(table) {
+    : table_(table),
+      owner_(owner),
+      range_(*this),
+      key_parser_(table),
+      for_parser_(table),
+      lock_(table, stream_, header_, ntx_file_name_, [this] { NewVersionSeen(); }) {
   cache_.SetCipher(NtxPageCipher(&table_.Crypt()));
 }
 
@@ -227,7 +218,6 @@ void TQxNTXIndex::StoreHeaderInOrder(TQxNTXBag* bag, const uint8_t* header) {
 
 bool TQxNTXIndex::Open() {
   Close();
-  lock_depth_ = 0;
   TQxNTXBag* bag = DefineBag();
   PrepareStream(bag);
   stream_.Open();
@@ -250,8 +240,7 @@ bool TQxNTXIndex::Open() {
     ConfigureCache();
     ConfigureCompare();
     const qxdbf::TAccessMode& mode = table_.AccessMode();
-    held_alone_ = mode.ShareExclusive() || mode.ShareDenyWrite();
-    stable_header_ = held_alone_;
+    lock_.Opened(mode.ShareExclusive() || mode.ShareDenyWrite());
     file_length_ = PageAlignedLength(stream_.GetSize());
     SetKeyExpresion(header_.key_expr);
     SetForExpresion(header_.for_expr);
@@ -283,9 +272,8 @@ void TQxNTXIndex::Close() noexcept {
   }
   stream_.Close();
   if (was_open && temp_) qxdbf::DeleteFile(ntx_file_name_);
-  lock_depth_ = 0;
   has_for_ = false;
-  stable_header_ = held_alone_ = update_holds_lock_ = byte_locked_ = creating_ = tree_changed_ = false;
+  lock_.Closed();
 }
 
 bool TQxNTXIndex::CreateOrder() {
@@ -320,47 +308,9 @@ bool TQxNTXIndex::CreateOrder() {
 
 // ---- locks and header ----------------------------------------------------------
 
-bool TQxNTXIndex::FLock() {
-  std::lock_guard<std::mutex> guard(lock_mutex_);
-  ++locks_taken_;  // counted at every call: a refused one changes nothing listed
-  uint32_t offset = 0;
-  if (lock_depth_ > 0 || held_alone_ || !IndexLockOffset(table_.LockProtocol(), offset)) {
-    ++lock_depth_;
-    return true;
-  }
-  const int32_t attempts = std::max<int32_t>(table_.WaitBusyRes(), 1);
-  for (int32_t i = 0; i < attempts; ++i) {
-    if (stream_.Lock(offset, 1)) {
-      byte_locked_ = true;
-      ++lock_depth_;
-      return true;
-    }
-    if (i + 1 < attempts) qxdbf::BusyWait(false, 0.001);
-  }
-  return false;
-}
-
-bool TQxNTXIndex::UnLock() {
-  std::lock_guard<std::mutex> guard(unlock_mutex_);
-  if (lock_depth_ == 0) return false;
-  if (--lock_depth_ > 0 || !byte_locked_) return true;
-  byte_locked_ = false;
-  uint32_t offset = 0;
-  if (!IndexLockOffset(table_.LockProtocol(), offset)) return true;
-  return stream_.Unlock(offset, 1);
-}
-
-void TQxNTXIndex::RereadHeader() {
-  if (stable_header_) return;
-  uint8_t bytes[kHeaderVolatileSize];
-  if (stream_.Seek(0, 0) != 0 || stream_.Read(bytes, kHeaderVolatileSize) != kHeaderVolatileSize)
-    throw qxdbf::EQxDBFIoError("TQxNTXIndex: can not read the header of \"" + ntx_file_name_ + "\"");
-  const uint16_t old_version = header_.version;
-  DecodeVolatileHeader(bytes, header_);
-  if (header_.version != old_version) {
-    cache_.Clear();
-    MeasureFile();
-  }
+void TQxNTXIndex::NewVersionSeen() {
+  cache_.Clear();
+  MeasureFile();
 }
 
 void TQxNTXIndex::MeasureFile() {
@@ -375,57 +325,17 @@ void TQxNTXIndex::CountSteps(int64_t& walked, int64_t steps) const {
                                    "\" links pages more than once (a walk met more entries than the file holds)");
 }
 
-bool TQxNTXIndex::LockAndReread() {
-  if (!FLock()) return false;
-  if (lock_depth_ == 1) {
-    try {
-      RereadHeader();
-    } catch (...) {
-      UnLock();
-      throw;
-    }
-  }
-  return true;
-}
-
 void TQxNTXIndex::Locked(const std::function<void()>& body) {
-  if (!LockAndReread()) throw EQxDBFError("TDBFDataSet: Can not read from index file (FLock is false).");
-  struct Unlocker {
-    TQxNTXIndex& index;
-    ~Unlocker() { index.UnLock(); }
-  } unlocker{*this};
+  NtxLockGuard guard(lock_, NtxLockGuard::Reread::kYes);
+  guard.Require("TDBFDataSet: Can not read from index file (FLock is false).");
   body();
 }
 
-void TQxNTXIndex::PeekVersion() {
-  if (stable_header_ || lock_depth_ > 0) return;
-  uint8_t bytes[kHeaderVolatileSize];
-  if (stream_.Seek(0, 0) != 0 || stream_.Read(bytes, kHeaderVolatileSize) != kHeaderVolatileSize)
-    throw qxdbf::EQxDBFIoError("TQxNTXIndex: can not read the header of \"" + ntx_file_name_ + "\"");
-  NtxHeader seen = header_;
-  DecodeVolatileHeader(bytes, seen);
-  // The root and the free list are taken only under the lock.
-  if (seen.version == header_.version) return;
-  header_.version = seen.version;
-  cache_.Clear();
-  MeasureFile();
-}
-
 bool TQxNTXIndex::Lock() {
-  PeekVersion();
-  window_lock_ = WindowLock::kPending;
+  lock_.WindowBegin();
   return true;
 }
 
-void TQxNTXIndex::NeedWindowLock() {
-  if (window_lock_ != WindowLock::kPending) return;
-  if (!LockAndReread()) throw EQxDBFError("TDBFDataSet: Can not read from index file (FLock is false).");
-  window_lock_ = WindowLock::kTaken;
-}
-
-void TQxNTXIndex::Unlock() {
-  if (window_lock_ == WindowLock::kTaken) UnLock();
-  window_lock_ = WindowLock::kNone;
-}
+void TQxNTXIndex::Unlock() { lock_.WindowEnd(); }
 
 }  // namespace qxntx

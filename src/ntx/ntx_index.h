@@ -13,6 +13,7 @@
 //
 // A table opened exclusively or deny-write takes no lock and trusts its
 // cached pages (the stable-header state), since nobody else can write.
+// NtxFileLock (ntx_file_lock.h) holds the lock and draws its states.
 //
 // As the table's active order (qxdbf::TActiveOrder) the index lists the
 // records of the read window in key order.
@@ -20,7 +21,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -30,7 +30,9 @@
 #include "expr/expr_parser.h"
 #include "ntx/ntx_bags.h"
 #include "ntx/ntx_collation.h"
+#include "ntx/ntx_file_lock.h"
 #include "ntx/ntx_format.h"
+#include "ntx/ntx_function_ref.h"
 #include "ntx/ntx_key_compare.h"
 #include "ntx/ntx_page_cache.h"
 #include "ntx/ntx_sorter.h"
@@ -227,8 +229,10 @@ class TQxNTXIndex : public TIndex {
   // The index lock byte of the table's protocol, WaitBusyRes attempts a
   // millisecond apart; true at once for an exclusive or deny-write table.
   // Nested calls count; the byte goes with the outermost UnLock.
-  bool FLock() override;
-  bool UnLock() override;
+  bool FLock() override { return lock_.Take(); }
+  bool UnLock() override { return lock_.Release(); }
+  // The lock itself, for an NtxLockGuard.
+  NtxFileLock& FileLock() { return lock_; }
 
   // ---- key maintenance (ntx_update.cc, ntx_verify.cc) ----
   // The update bracket. BeginUpdate takes the lock, re-reads the header
@@ -244,7 +248,7 @@ class TQxNTXIndex : public TIndex {
   // held; raises "TQxNTXIndex.EndUpdate: Can not lock index file (FLock is
   // false)." when it is refused (the pages stay, for the next EndUpdate).
   void EndUpdate();
-  bool InUpdate() const { return stable_header_; }
+  bool InUpdate() const { return lock_.Stable(); }
   // Re-enciphers every page after the header in place under the index
   // lock: deciphered with the table's Crypt when it is active, enciphered
   // with `other` when that is. Pending changes are written first and the
@@ -400,21 +404,14 @@ class TQxNTXIndex : public TIndex {
   // Sets up the stream for the file of `bag` (its inner or outer stream)
   // or, without a bag, for NTXFileName.
   void PrepareStream(TQxNTXBag* bag);
-  // Re-reads header bytes 0..11 unless the header is stable; a new version
-  // empties the page cache.
-  void RereadHeader();
+  // A header re-read met a new version: the cached pages are stale.
+  void NewVersionSeen();
   void ConfigureCache();
   void ConfigureCompare();
   NtxTree Tree() { return NtxTree(stream_, cache_, header_, ntx_file_name_); }
-  // FLock, then the header re-read of the outermost lock.
-  bool LockAndReread();
   // Runs `body` under FLock (raising the table's message when refused) and
   // after a header re-read.
   void Locked(const std::function<void()>& body);
-  // The read window's lock, taken when a list needs the tree (see Lock).
-  void NeedWindowLock();
-  // Compares the header's version with the one last seen, without the lock.
-  void PeekVersion();
   // Lists the entries after (before) the path's entry into the list ahead,
   // for the read window's next lists; leaves the path on the last one
   // listed and answers whether it stands on an entry.
@@ -455,16 +452,16 @@ class TQxNTXIndex : public TIndex {
   void CountSteps(int64_t& walked, int64_t steps = 1) const;
   void MeasureFile();
   // The bracket AddKey and DeleteKey take when the caller took none.
-  void Updating(const std::function<void()>& body);
+  void Updating(FunctionRef<void()> body);
   NtxTreeEdit Editor() {
     return NtxTreeEdit(stream_, cache_, header_, ntx_file_name_, compare_, file_length_);
   }
-  // The stored form of a key: OEM when translated, cut or blank-padded to
-  // the key size; `caller` gets the same for comparing.
-  std::string StoredKey(const std::string& key, std::string& caller);
+  // A key cut or blank-padded to the key size into `caller` (for
+  // comparing) and its stored form, OEM when translated, into `stored`;
+  // each holds kMaxNtxKeySize bytes.
+  void StoredKey(const std::string& key, uint8_t* caller, uint8_t* stored);
   void AfterTreeChange();
   void DiscardUpdate() noexcept;
-  void WriteHeaderBytes(int length);
   int32_t CollectForward(NtxTree& tree, NtxTree::Path& path, int32_t* rec_nos, int32_t slots);
   int32_t CollectBackward(NtxTree& tree, NtxTree::Path& path, int32_t* rec_nos, int32_t slots);
   int Step(int (NtxTree::*step)(NtxTree::Path&), bool from_position);
@@ -499,31 +496,19 @@ class TQxNTXIndex : public TIndex {
   qxexpr::TQxDBFExprParser key_parser_;
   qxexpr::TQxDBFExprParser for_parser_;
   bool has_for_ = false;
-  bool held_alone_ = false;             // exclusive or deny-write: nobody else writes
-  bool stable_header_ = false;          // in an update: no re-read, pages kept
-  bool update_holds_lock_ = false;      // BeginUpdate(false) took a lock for EndUpdate
-  bool byte_locked_ = false;            // the lock byte is held in the file
-  bool creating_ = false;               // a batch load: no version published
-  bool saved_stable_ = false;           // the state BeginBatch found
-  bool tree_changed_ = false;           // pages or header changed in this update
+  // The lock byte, its nesting, the header re-read and the update state.
+  NtxFileLock lock_;
   uint32_t file_length_ = 0;            // where the next new page goes
   TDeleteKeyStyle delete_key_style_ = dksClipper;
-  int lock_depth_ = 0;                  // nested FLock calls
-  // FLock calls granted: any other use of the lock (a seek, a change of
-  // the keys) after a list ahead was made forgets that list.
-  uint64_t locks_taken_ = 0;
-  std::mutex lock_mutex_, unlock_mutex_;
 
   Resume resume_;
-  enum class WindowLock : uint8_t { kNone, kPending, kTaken };
-  WindowLock window_lock_ = WindowLock::kNone;
   // Record numbers walked past the read window's last list, in walking
   // order, and where serving them continues.
   struct Ahead {
     bool valid = false;
     bool forward = true;
     uint64_t generation = 0;
-    uint64_t locks = 0;     // locks_taken_ when listed
+    uint64_t locks = 0;     // the lock's Grants when listed
     int32_t after = 0;      // the record the next list follows
     size_t next = 0;        // the first not yet served
     bool range_active = false;

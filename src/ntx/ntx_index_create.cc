@@ -102,10 +102,12 @@ void TQxNTXIndex::CreateIndex(bool activate, int32_t batch_bytes) {
       build.SorterSettings(std::max<int64_t>(1, static_cast<int64_t>(batch_bytes) / (build.KeySize() + 8)));
   TQxRedBlackTreeSorter sorter(settings);
   const int64_t total = table_.RecordCount();
+  std::string key;
   const auto insert_batch = [&] {
     sorter.Sort();
     for (bool end = sorter.FirstSortItem(); !end; end = sorter.NextSortItem()) {
-      growing.AddKey(build.CallerKey(sorter.CurrentKey()), static_cast<int32_t>(sorter.CurrentRecNo()));
+      build.CallerKey(sorter.CurrentKey(), key);
+      growing.AddKey(key, static_cast<int32_t>(sorter.CurrentRecNo()));
       build.CountEntry(total);
     }
     sorter.Clear();

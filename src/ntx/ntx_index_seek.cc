@@ -48,11 +48,8 @@ int32_t TQxNTXIndex::SeekKey(const std::string& key, bool partial, int32_t recno
   if (!table_.Active() || !IsOpen()) return 0;
   const int len = static_cast<int>(std::min<size_t>(key.size(), header_.key_size));
   if (!partial && !soft && len < header_.key_size) return 0;
-  if (!LockAndReread()) return 0;
-  struct Unlocker {
-    TQxNTXIndex& index;
-    ~Unlocker() { index.UnLock(); }
-  } unlocker{*this};
+  NtxLockGuard guard(lock_, NtxLockGuard::Reread::kYes);
+  if (!guard.Held()) return 0;
   const NtxKeyCompare::Prepared k = compare_.Prepare(key);
   NtxTree tree = Tree();
   NtxTree::Path path;
@@ -151,11 +148,8 @@ int32_t TQxNTXIndex::SeekConsts(const std::string& fields, const std::vector<qxe
 bool TQxNTXIndex::FindFirstAtOrAfter(const std::string& key) {
   found_ = false;
   bool equal = false;
-  if (!LockAndReread()) return false;
-  struct Unlocker {
-    TQxNTXIndex& index;
-    ~Unlocker() { index.UnLock(); }
-  } unlocker{*this};
+  NtxLockGuard guard(lock_, NtxLockGuard::Reread::kYes);
+  if (!guard.Held()) return false;
   std::string padded = key;
   padded.resize(static_cast<size_t>(header_.key_size), '\0');
   const NtxKeyCompare::Prepared k = compare_.Prepare(padded);
@@ -175,11 +169,8 @@ bool TQxNTXIndex::FindFirstAtOrAfter(const std::string& key) {
 
 bool TQxNTXIndex::FindLastAtOrBefore(const std::string& key, bool soft) {
   found_ = false;
-  if (!LockAndReread()) return false;
-  struct Unlocker {
-    TQxNTXIndex& index;
-    ~Unlocker() { index.UnLock(); }
-  } unlocker{*this};
+  NtxLockGuard guard(lock_, NtxLockGuard::Reread::kYes);
+  if (!guard.Held()) return false;
   const int len = static_cast<int>(std::min<size_t>(key.size(), header_.key_size));
   const NtxKeyCompare::Prepared k = compare_.Prepare(key);
   NtxTree tree = Tree();
@@ -197,15 +188,12 @@ bool TQxNTXIndex::FindLastAtOrBefore(const std::string& key, bool soft) {
 }
 
 bool TQxNTXIndex::ScanRange(const std::string& low, const std::string& high) {
-  if (!LockAndReread()) return false;
-  struct Unlocker {
-    TQxNTXIndex& index;
-    ~Unlocker() { index.UnLock(); }
-  } unlocker{*this};
+  NtxLockGuard guard(lock_, NtxLockGuard::Reread::kYes);
+  if (!guard.Held()) return false;
   const int ll = static_cast<int>(std::min<size_t>(low.size(), header_.key_size));
   const int lh = static_cast<int>(std::min<size_t>(high.size(), header_.key_size));
-  const NtxKeyCompare::Prepared lo = compare_.Prepare(low.substr(0, static_cast<size_t>(ll)));
-  const NtxKeyCompare::Prepared hi = compare_.Prepare(high.substr(0, static_cast<size_t>(lh)));
+  const NtxKeyCompare::Prepared lo = compare_.Prepare(std::string_view(low).substr(0, static_cast<size_t>(ll)));
+  const NtxKeyCompare::Prepared hi = compare_.Prepare(std::string_view(high).substr(0, static_cast<size_t>(lh)));
   NtxTree tree = Tree();
   NtxTree::Path path;
   int code = ll == 0 ? tree.First(path)

@@ -199,7 +199,7 @@ bool TQxNTXIndex::ListAhead(NtxTree& tree, NtxTree::Path& path, bool forward, in
   ahead_.forward = forward;
   ahead_.after = static_cast<int32_t>(SlotRecNo(NtxTree::Current(path)));
   ahead_.generation = cache_.Generation();
-  ahead_.locks = locks_taken_;
+  ahead_.locks = lock_.Grants();
   ahead_.range_active = range_.Active();
   ahead_.lo = range_.LoKey();
   ahead_.hi = range_.HiKey();
@@ -227,7 +227,7 @@ bool TQxNTXIndex::ListAhead(NtxTree& tree, NtxTree::Path& path, bool forward, in
 
 bool TQxNTXIndex::ServeAhead(bool forward, int32_t recno, int32_t* rec_nos, int32_t slots, int32_t& served) {
   if (!ahead_.valid || ahead_.forward != forward || ahead_.after != recno ||
-      ahead_.generation != cache_.Generation() || ahead_.locks != locks_taken_ ||
+      ahead_.generation != cache_.Generation() || ahead_.locks != lock_.Grants() ||
       ahead_.next >= ahead_.rec_nos.size() || slots <= 0)
     return false;
   if (ahead_.range_active != range_.Active() || ahead_.lo != range_.LoKey() || ahead_.hi != range_.HiKey())
@@ -246,7 +246,7 @@ bool TQxNTXIndex::ServeAhead(bool forward, int32_t recno, int32_t* rec_nos, int3
 int32_t TQxNTXIndex::FillFirst(int32_t* rec_nos, int32_t slots) {
   window_walked_ = 0;
   if (slots <= 0) return 0;
-  NeedWindowLock();
+  lock_.WindowNeed();
   NtxTree tree = Tree();
   NtxTree::Path path;
   if (range_.Active()) {
@@ -264,7 +264,7 @@ int32_t TQxNTXIndex::FillFirst(int32_t* rec_nos, int32_t slots) {
 int32_t TQxNTXIndex::FillLast(int32_t* rec_nos, int32_t slots) {
   window_walked_ = 0;
   if (slots <= 0) return 0;
-  NeedWindowLock();
+  lock_.WindowNeed();
   NtxTree tree = Tree();
   NtxTree::Path path;
   // With a range the walk starts at its end even when that bound is empty:
@@ -287,7 +287,7 @@ int32_t TQxNTXIndex::FillLast(int32_t* rec_nos, int32_t slots) {
 int32_t TQxNTXIndex::FillNext(const uint8_t* record, int32_t recno, int32_t* rec_nos, int32_t slots) {
   int32_t served = 0;
   if (ServeAhead(true, recno, rec_nos, slots, served)) return served;
-  NeedWindowLock();
+  lock_.WindowNeed();
   NtxTree tree = Tree();
   NtxTree::Path path;
   if (!FindListed(tree, path, record, recno)) return 0;
@@ -297,7 +297,7 @@ int32_t TQxNTXIndex::FillNext(const uint8_t* record, int32_t recno, int32_t* rec
 int32_t TQxNTXIndex::FillPrior(const uint8_t* record, int32_t recno, int32_t* rec_nos, int32_t slots) {
   int32_t served = 0;
   if (ServeAhead(false, recno, rec_nos, slots, served)) return served;
-  NeedWindowLock();
+  lock_.WindowNeed();
   NtxTree tree = Tree();
   NtxTree::Path path;
   if (!FindListed(tree, path, record, recno)) return 0;
@@ -306,7 +306,7 @@ int32_t TQxNTXIndex::FillPrior(const uint8_t* record, int32_t recno, int32_t* re
 
 int32_t TQxNTXIndex::PositionOn(const uint8_t* record, int32_t recno) {
   window_walked_ = 0;
-  NeedWindowLock();
+  lock_.WindowNeed();
   const std::string key = KeyOf(record, recno);
   NtxTree tree = Tree();
   NtxTree::Path path;

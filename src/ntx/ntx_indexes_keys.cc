@@ -21,20 +21,6 @@ constexpr const char* kAppendRefused =
     "TQxSmartDBF.InternalAddRecord: Can not add key to index file (FLock is false).";
 constexpr const char* kPostRefused = "TDBFDataSet.InternalPost: Can not Delete/add key to index file (FLock is false).";
 
-// Holds one index's lock for one change.
-class IndexLock {
- public:
-  IndexLock(TQxNTXIndex& index, const char* refused) : index_(index) {
-    if (!index_.FLock()) throw qxdbf::EQxDBFError(refused);
-  }
-  ~IndexLock() { index_.UnLock(); }
-  IndexLock(const IndexLock&) = delete;
-  IndexLock& operator=(const IndexLock&) = delete;
-
- private:
-  TQxNTXIndex& index_;
-};
-
 // The indexes a written record's key change did not reach, and why: the
 // record is in the table whatever happens to them, so every other index
 // still takes its change, and the caller learns which did not.
@@ -86,7 +72,8 @@ int32_t TIndexes::RecordAppended(const uint8_t* record, int32_t recno) {
     const bool added = failures.Try(index, [&] {
       table_.WithActiveRecord(record, recno, [&] {
         key = index.EvaluteKey();
-        IndexLock lock(index, kAppendRefused);
+        NtxLockGuard lock(index.FileLock(), NtxLockGuard::Reread::kNo);
+        lock.Require(kAppendRefused);
         index.AddKey(key, recno);
       });
     });
@@ -122,7 +109,8 @@ int32_t TIndexes::RecordPosted(const uint8_t* before, const uint8_t* after, int3
       changed = old_key != new_key || old_for != new_for;
       if (!changed) return;
       table_.WithActiveRecord(after, recno, [&] {
-        IndexLock lock(index, kPostRefused);
+        NtxLockGuard lock(index.FileLock(), NtxLockGuard::Reread::kNo);
+        lock.Require(kPostRefused);
         index.Updating([&] {
           index.DeleteKey(old_key, recno);
           index.AddKey(new_key, recno);

@@ -14,7 +14,7 @@ bool HasZeroByte(uint64_t word) { return ((word - 0x0101010101010101ULL) & ~word
 // ends as if by a zero byte). Keys are long texts that rarely hold a zero
 // byte: eight equal bytes without a zero are passed at a time, and the
 // byte loop decides from the first word that differs or holds a zero.
-int CStringCompare(const std::string& a, const uint8_t* b, int length) {
+int CStringCompare(std::string_view a, const uint8_t* b, int length) {
   const size_t n = static_cast<size_t>(std::min<int>(length, static_cast<int>(a.size())));
   const uint8_t* x = reinterpret_cast<const uint8_t*>(a.data());
   size_t i = 0;
@@ -33,7 +33,7 @@ int CStringCompare(const std::string& a, const uint8_t* b, int length) {
 }
 
 // CStringCompare with every byte of `b` read through `map`.
-int MappedCStringCompare(const std::string& a, const uint8_t* b, int length, const uint8_t* map) {
+int MappedCStringCompare(std::string_view a, const uint8_t* b, int length, const uint8_t* map) {
   const int n = std::min<int>(length, static_cast<int>(a.size()));
   for (int i = 0; i < n; ++i) {
     const uint8_t x = static_cast<uint8_t>(a[static_cast<size_t>(i)]);
@@ -99,9 +99,15 @@ bool NtxKeyCompare::ToCallerInPlace(std::string& text) const { return TranslateI
 
 bool NtxKeyCompare::ToStoredInPlace(std::string& text) const { return TranslateInPlace(text, true); }
 
-NtxKeyCompare::Prepared NtxKeyCompare::Prepare(const std::string& key) const {
+bool NtxKeyCompare::ToStoredInPlace(uint8_t* bytes, size_t length) const {
+  if (!byte_maps_) return false;
+  for (size_t i = 0; i < length; ++i) bytes[i] = to_stored_[bytes[i]];
+  return true;
+}
+
+NtxKeyCompare::Prepared NtxKeyCompare::Prepare(std::string_view key) const {
   Prepared p{key, {}};
-  if (weights_ != nullptr) p.oem = Translated(key, true);
+  if (weights_ != nullptr) p.oem = Translated(std::string(key), true);
   return p;
 }
 
@@ -113,7 +119,7 @@ int NtxKeyCompare::Ascending(const Prepared& searched, const uint8_t* stored, in
   if (length <= 0 || length > key_size_) length = key_size_;
   if (custom_) {
     const std::string item = ToCaller(stored);
-    std::string key = searched.ansi;
+    std::string key(searched.ansi);
     key.resize(std::max<size_t>(key.size(), static_cast<size_t>(length)), '\0');
     return custom_(key.c_str(), item.c_str(), static_cast<uint32_t>(length));
   }

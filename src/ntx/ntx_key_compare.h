@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "ntx/ntx_collation.h"
 
@@ -29,12 +30,14 @@ class NtxKeyCompare {
 
   void Configure(int key_size, bool descend, const WeightTable* weights, Translator translator, Custom custom);
 
-  // The searched key in the form Compare takes it.
+  // The searched key in the form Compare takes it. It refers to the key
+  // given, which must outlive it: a temporary text is refused.
   struct Prepared {
-    std::string ansi;  // as given
-    std::string oem;   // translated for the weights, when they apply
+    std::string_view ansi;  // as given
+    std::string oem;        // translated for the weights, when they apply
   };
-  Prepared Prepare(const std::string& key) const;
+  Prepared Prepare(std::string_view key) const;
+  Prepared Prepare(std::string&& key) const = delete;
 
   // Searched key against a stored key over `length` bytes (the key size
   // when 0), in index order.
@@ -48,6 +51,9 @@ class NtxKeyCompare {
   // as it is).
   bool ToCallerInPlace(std::string& text) const;
   bool ToStoredInPlace(std::string& text) const;
+  // The same over `length` bytes that keep their length (only the byte
+  // tables may change them; without them the answer is false too).
+  bool ToStoredInPlace(uint8_t* bytes, size_t length) const;
 
   int KeySize() const { return key_size_; }
 

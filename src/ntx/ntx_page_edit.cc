@@ -30,7 +30,7 @@ NtxItems ReadItems(const uint8_t* page, const NtxHeader& header) {
     items[static_cast<size_t>(i)].child = SlotChild(slot);
     if (i == count) break;
     items[static_cast<size_t>(i)].recno = SlotRecNo(slot);
-    items[static_cast<size_t>(i)].key.assign(reinterpret_cast<const char*>(SlotKey(slot)), header.key_size);
+    std::memcpy(items[static_cast<size_t>(i)].key.data(), SlotKey(slot), header.key_size);
   }
   return items;
 }
@@ -53,10 +53,10 @@ void SetPageCount(uint8_t* page, int count) { EncodeLE16(page + kPageCount, stat
 
 void SetSlotChild(uint8_t* page, int i, uint32_t child) { EncodeLE32(page + TableEntry(page, i) + kSlotChild, child); }
 
-void SetSlotEntry(uint8_t* page, const NtxHeader& header, int i, uint32_t recno, const std::string& key) {
+void SetSlotEntry(uint8_t* page, const NtxHeader& header, int i, uint32_t recno, const uint8_t* key) {
   uint8_t* slot = page + TableEntry(page, i);
   EncodeLE32(slot + kSlotRecNo, recno);
-  std::memcpy(slot + kSlotKey, key.data(), header.key_size);
+  std::memcpy(slot + kSlotKey, key, header.key_size);
 }
 
 void InsertSlot(uint8_t* page, const NtxHeader& header, int p, const NtxItem& item) {

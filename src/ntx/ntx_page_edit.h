@@ -8,21 +8,26 @@
 // the initial slot order, which every reader follows just as well.
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "ntx/ntx_format.h"
 
 namespace qxntx {
 
+// The longest key a page holds two entries of (max items >= 2), as every
+// header read or made is checked to have.
+constexpr int kMaxNtxKeySize = 330;
+
 // One slot: the child left of the entry, its record number and key bytes
-// (exactly the key size, as stored). The last item of a page list has
-// only a child: the rightmost one.
+// (the first key size bytes, as stored). The last item of a page list has
+// only a child: the rightmost one. The key is held in place, so that a
+// page taken apart costs one list, not a text per entry.
 struct NtxItem {
   uint32_t child = 0;
   uint32_t recno = 0;
-  std::string key;
+  std::array<uint8_t, kMaxNtxKeySize> key;
 };
 using NtxItems = std::vector<NtxItem>;
 
@@ -36,7 +41,7 @@ void SetPageCount(uint8_t* page, int count);
 void SetSlotChild(uint8_t* page, int i, uint32_t child);
 // Overwrites the record number and key of entry i with another slot's
 // (raw stored bytes).
-void SetSlotEntry(uint8_t* page, const NtxHeader& header, int i, uint32_t recno, const std::string& key);
+void SetSlotEntry(uint8_t* page, const NtxHeader& header, int i, uint32_t recno, const uint8_t* key);
 
 // Inserts `item` as entry p of a page that is not full; entry p and those
 // after it move one place right. REQUIRES: p <= count < max items.

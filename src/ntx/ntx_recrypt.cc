@@ -10,11 +10,8 @@ namespace qxntx {
 
 void TQxNTXIndex::ReCrypt(qxdbf::TQxDBFCrypt& other) {
   if (!IsOpen()) return;
-  if (!FLock()) throw qxdbf::EQxDBFError("TQxNTXIndex.ReCrypt: Can not lock index file (FLock is false).");
-  struct Unlocker {
-    TQxNTXIndex& index;
-    ~Unlocker() { index.UnLock(); }
-  } unlocker{*this};
+  NtxLockGuard guard(lock_, NtxLockGuard::Reread::kNo);
+  guard.Require("TQxNTXIndex.ReCrypt: Can not lock index file (FLock is false).");
   EndUpdate();
   cache_.Clear();
   const NtxPageCipher from(&table_.Crypt());
@@ -32,8 +29,7 @@ void TQxNTXIndex::ReCrypt(qxdbf::TQxDBFCrypt& other) {
     if (stream_.Seek(at, 0) != at || stream_.Write(page.data(), kNtxPageSize) != kNtxPageSize) fail("write");
   }
   // Other programs drop the pages they hold.
-  header_.version = NextVersion(header_.version);
-  WriteHeaderBytes(kHeaderVolatileSize);
+  lock_.PublishVersion();
 }
 
 }  // namespace qxntx

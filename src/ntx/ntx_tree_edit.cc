@@ -1,5 +1,6 @@
 #include "ntx/ntx_tree_edit.h"
 
+#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -73,7 +74,7 @@ int NtxTreeEdit::Position(const Target& t, const uint8_t* page) const {
   return low;
 }
 
-bool NtxTreeEdit::Contains(const std::string& key) {
+bool NtxTreeEdit::Contains(std::string_view key) {
   const NtxKeyCompare::Prepared k = compare_.Prepare(key);
   uint32_t offset = header_.root;
   for (int depth = 0; offset != 0; ++depth) {
@@ -95,9 +96,10 @@ bool NtxTreeEdit::Contains(const std::string& key) {
 
 // ---- insertion ---------------------------------------------------------------------
 
-void NtxTreeEdit::Insert(const std::string& key, std::string stored, uint32_t recno) {
+void NtxTreeEdit::Insert(std::string_view key, const uint8_t* stored, uint32_t recno) {
   const Target t{compare_.Prepare(key), recno};
-  NtxItem item{0, recno, std::move(stored)};
+  NtxItem item{0, recno, {}};
+  std::memcpy(item.key.data(), stored, header_.key_size);
   uint32_t right = 0;
   if (InsertInto(header_.root, t, item, right, 0)) return;
   // The root split: a new root holds the promoted entry.
@@ -156,7 +158,7 @@ void NtxTreeEdit::Split(PageRef& page, int p, NtxItem& item, uint32_t& right) {
 
 // ---- deletion ----------------------------------------------------------------------
 
-bool NtxTreeEdit::Remove(const std::string& key, uint32_t recno, TDeleteKeyStyle style) {
+bool NtxTreeEdit::Remove(std::string_view key, uint32_t recno, TDeleteKeyStyle style) {
   style_ = style;
   const Target t{compare_.Prepare(key), recno};
   // Down the path the key and record number lead to first; equal keys
@@ -214,7 +216,7 @@ void NtxTreeEdit::RemoveEntry(PageRef& page, int i, int depth) {
   page.Release();
   const NtxItem last = RemoveLast(child, depth + 1);
   page = Fetch(offset);
-  SetSlotEntry(page.mutable_data(), header_, i, last.recno, last.key);
+  SetSlotEntry(page.mutable_data(), header_, i, last.recno, last.key.data());
   page.MarkDirty();
   ChildShrank(page.offset(), i);
 }

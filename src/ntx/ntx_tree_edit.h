@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "dbf/proxy_stream.h"
 #include "ntx/ntx_format.h"
@@ -44,12 +45,12 @@ class NtxTreeEdit {
 
   // Whether an entry with a key equal to `key` (callers' code page, key
   // size) exists.
-  bool Contains(const std::string& key);
+  bool Contains(std::string_view key);
   // Inserts the entry; `key` in the callers' code page for comparing,
   // `stored` the bytes written (both the key size).
-  void Insert(const std::string& key, std::string stored, uint32_t recno);
+  void Insert(std::string_view key, const uint8_t* stored, uint32_t recno);
   // Removes the entry; false when there is none.
-  bool Remove(const std::string& key, uint32_t recno, TDeleteKeyStyle style);
+  bool Remove(std::string_view key, uint32_t recno, TDeleteKeyStyle style);
 
   // A page for new entries: the head of the free list, else a new page at
   // the end of the file. Empty and dirty.

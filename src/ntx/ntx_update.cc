@@ -25,64 +25,34 @@
 
 namespace qxntx {
 
-namespace {
-
-class LockGuard {
- public:
-  explicit LockGuard(TQxNTXIndex& index) : index_(index) {}
-  ~LockGuard() { index_.UnLock(); }
-  LockGuard(const LockGuard&) = delete;
-  LockGuard& operator=(const LockGuard&) = delete;
-
- private:
-  TQxNTXIndex& index_;
-};
-
-}  // namespace
-
 void TQxNTXIndex::BeginUpdate(bool release) {
-  if (stable_header_ || !IsOpen()) return;
-  if (!FLock()) return;
+  if (lock_.Stable() || !IsOpen()) return;
+  if (!lock_.Take()) return;
   try {
-    RereadHeader();
+    lock_.Reread();
     file_length_ = PageAlignedLength(stream_.GetSize());
   } catch (...) {
-    UnLock();
+    lock_.Release();
     throw;
   }
-  stable_header_ = true;
-  if (release) UnLock();
-  else update_holds_lock_ = true;
+  lock_.EnterUpdate(release);
 }
 
 void TQxNTXIndex::EndUpdate() {
-  if (!stable_header_ || !IsOpen()) return;
-  if (tree_changed_ || cache_.AnyDirty()) {
+  if (!lock_.Stable() || !IsOpen()) return;
+  if (lock_.Changed() || cache_.AnyDirty()) {
     // Under the table's file lock the bracket let the byte go; readers of
     // other programs still take it, so the writes take it again.
-    if (!FLock()) throw qxdbf::EQxDBFError("TQxNTXIndex.EndUpdate: Can not lock index file (FLock is false).");
-    LockGuard guard(*this);
+    NtxLockGuard guard(lock_, NtxLockGuard::Reread::kNo);
+    guard.Require("TQxNTXIndex.EndUpdate: Can not lock index file (FLock is false).");
     cache_.WriteDirty(stream_, ntx_file_name_);
-    if (!creating_) header_.version = NextVersion(header_.version);
-    WriteHeaderBytes(kHeaderVolatileSize);
-    tree_changed_ = false;
+    lock_.PublishChanges();
   }
-  if (!held_alone_) stable_header_ = false;
-  if (update_holds_lock_) {
-    update_holds_lock_ = false;
-    UnLock();
-  }
-}
-
-void TQxNTXIndex::WriteHeaderBytes(int length) {
-  uint8_t bytes[kNtxPageSize];
-  EncodeHeader(header_, bytes);
-  if (stream_.Seek(0, 0) != 0 || stream_.Write(bytes, length) != length)
-    throw qxdbf::EQxDBFIoError("TQxNTXIndex: can not write \"" + ntx_file_name_ + "\": " + stream_.LastErrorText());
+  lock_.LeaveUpdate();
 }
 
 void TQxNTXIndex::AfterTreeChange() {
-  tree_changed_ = true;
+  lock_.MarkChanged();
   // A saved walk names pages and slots that may have moved.
   resume_.valid = false;
   // Walks count entries against what the file's pages can hold.
@@ -90,14 +60,14 @@ void TQxNTXIndex::AfterTreeChange() {
   if (budget > entry_budget_) entry_budget_ = budget;
 }
 
-void TQxNTXIndex::Updating(const std::function<void()>& body) {
+void TQxNTXIndex::Updating(FunctionRef<void()> body) {
   if (!IsOpen()) throw qxdbf::EQxDBFError("TQxNTXIndex: \"" + ntx_file_name_ + "\" is not open");
-  if (stable_header_) {
+  if (lock_.Stable()) {
     body();
     return;
   }
-  if (!FLock()) throw qxdbf::EQxDBFError("TQxNTXIndex: Can not lock index file (FLock is false).");
-  LockGuard guard(*this);
+  NtxLockGuard guard(lock_, NtxLockGuard::Reread::kNo);
+  guard.Require("TQxNTXIndex: Can not lock index file (FLock is false).");
   BeginUpdate(false);
   try {
     body();
@@ -132,36 +102,41 @@ void TQxNTXIndex::DiscardUpdate() noexcept {
   // the file still holds the tree as it was, so the cache goes and the
   // header is read again.
   cache_.Clear();
-  tree_changed_ = false;
+  lock_.DropChanges();
   uint8_t bytes[kHeaderVolatileSize];
   if (stream_.Seek(0, 0) == 0 && stream_.Read(bytes, kHeaderVolatileSize) == kHeaderVolatileSize)
     DecodeVolatileHeader(bytes, header_);
-  if (!held_alone_) stable_header_ = false;
-  if (update_holds_lock_) {
-    update_holds_lock_ = false;
-    UnLock();
-  }
+  lock_.LeaveUpdate();
 }
 
-std::string TQxNTXIndex::StoredKey(const std::string& key, std::string& caller) {
+void TQxNTXIndex::StoredKey(const std::string& key, uint8_t* caller, uint8_t* stored) {
   const size_t size = header_.key_size;
-  caller = key;
-  caller.resize(size, ' ');
-  // Byte by byte through the comparison's table, as the key is compared.
-  std::string stored = key;
-  if (key_translate_ && table_.OEM() && !compare_.ToStoredInPlace(stored)) stored = table_.Translate(stored, true);
-  stored.resize(size, ' ');
-  return stored;
+  if (size > static_cast<size_t>(kMaxNtxKeySize))
+    throw qxdbf::EQxDBFCorruptFile("TQxNTXIndex: \"" + ntx_file_name_ + "\" has a damaged header (key size " +
+                                   std::to_string(size) + ")");
+  const size_t taken = std::min(key.size(), size);
+  std::memcpy(caller, key.data(), taken);
+  std::memset(caller + taken, ' ', size - taken);
+  std::memcpy(stored, key.data(), taken);
+  std::memset(stored + taken, ' ', size - taken);
+  // Byte by byte through the comparison's table, as the key is compared;
+  // without one, through the table's own conversion.
+  if (key_translate_ && table_.OEM() && !compare_.ToStoredInPlace(stored, taken)) {
+    std::string oem = table_.Translate(key, true);
+    oem.resize(size, ' ');
+    std::memcpy(stored, oem.data(), size);
+  }
 }
 
 void TQxNTXIndex::AddKey(const std::string& key, int32_t recno) {
   Updating([&] {
-    std::string caller;
-    std::string stored = StoredKey(key, caller);
+    uint8_t caller[kMaxNtxKeySize], stored[kMaxNtxKeySize];
+    StoredKey(key, caller, stored);
+    const std::string_view caller_key(reinterpret_cast<const char*>(caller), header_.key_size);
     NtxTreeEdit edit = Editor();
-    if (header_.unique && edit.Contains(caller)) return;
+    if (header_.unique && edit.Contains(caller_key)) return;
     if (has_for_ && !EvaluteFor()) return;
-    edit.Insert(caller, std::move(stored), static_cast<uint32_t>(recno));
+    edit.Insert(caller_key, stored, static_cast<uint32_t>(recno));
     AfterTreeChange();
   });
 }
@@ -169,9 +144,10 @@ void TQxNTXIndex::AddKey(const std::string& key, int32_t recno) {
 bool TQxNTXIndex::DeleteKey(const std::string& key, int32_t recno) {
   bool removed = false;
   Updating([&] {
-    std::string caller;
-    StoredKey(key, caller);
-    removed = Editor().Remove(caller, static_cast<uint32_t>(recno), delete_key_style_);
+    uint8_t caller[kMaxNtxKeySize], stored[kMaxNtxKeySize];
+    StoredKey(key, caller, stored);
+    const std::string_view caller_key(reinterpret_cast<const char*>(caller), header_.key_size);
+    removed = Editor().Remove(caller_key, static_cast<uint32_t>(recno), delete_key_style_);
     if (removed) AfterTreeChange();
   });
   return removed;
@@ -185,7 +161,7 @@ void TQxNTXIndex::Zap() {
   header_.version = 1;
   header_.root = kNtxPageSize;
   header_.free_list = 0;
-  WriteHeaderBytes(kNtxPageSize);
+  lock_.WriteHeader(kNtxPageSize);
   file_length_ = kNtxPageSize;
   {
     TQxNTXBuffers::PageRef root = Editor().Allocate();
@@ -199,18 +175,14 @@ void TQxNTXIndex::Zap() {
 
 bool TQxNTXIndex::BeginBatch() {
   Zap();
-  creating_ = true;
-  saved_stable_ = stable_header_;
-  stable_header_ = true;
-  return saved_stable_;
+  return lock_.EnterBatch();
 }
 
 void TQxNTXIndex::EndBatch() {
   EndUpdate();
-  stable_header_ = saved_stable_ || held_alone_;
-  WriteHeaderBytes(kNtxPageSize);
+  lock_.LeaveBatch();
+  lock_.WriteHeader(kNtxPageSize);
   cache_.Clear();
-  creating_ = false;
 }
 
 }  // namespace qxntx

@@ -114,11 +114,8 @@ class Verifier {
 
 bool TQxNTXIndex::VerifyIndex() {
   if (!IsOpen()) throw qxdbf::EQxDBFError(std::string(kPrefix) + "\"" + ntx_file_name_ + "\" is not open");
-  if (!FLock()) return false;
-  struct Unlocker {
-    TQxNTXIndex& index;
-    ~Unlocker() { index.UnLock(); }
-  } unlocker{*this};
+  NtxLockGuard guard(lock_, NtxLockGuard::Reread::kNo);
+  if (!guard.Held()) return false;
   EndUpdate();
   cache_.Clear();
   uint8_t bytes[kHeaderVolatileSize];

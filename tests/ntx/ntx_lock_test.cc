@@ -141,4 +141,26 @@ TEST(NtxLock, AnAppendWaitsForTheIndexLockThenFailsWritingNothing) {
   EXPECT_TRUE(t.index().VerifyIndex());
 }
 
+TEST(NtxLock, ARebuildOfAnOpenIndexWaitsForTheIndexLockThenFailsWritingNothing) {
+  ntx_test::KeyTable t({"C", "A", "B", "E", "D"}, 4, 2);
+  t.table().SetWaitBusyRes(20);
+  t.Open();
+  const std::vector<uint8_t> ntx = qxdbf_test::ReadAll(t.ntx_path());
+  LockHolder holder(t.ntx_path(), 1000000000u);
+  ASSERT_TRUE(holder.ready());
+  // Other programs read the open file page by page: its new contents go
+  // in only under the lock they take.
+  try {
+    t.index().Reindex(true);
+    ADD_FAILURE() << "the index was rewritten without the lock";
+  } catch (const qxdbf::EQxDBFError& e) {
+    EXPECT_STREQ(e.what(), "TQxNTXIndex.CreateIndex: Can not lock index file (FLock is false).");
+  }
+  EXPECT_EQ(qxdbf_test::ReadAll(t.ntx_path()), ntx);
+  holder.Release();
+  t.index().Reindex(true);
+  EXPECT_EQ(t.Forward(), t.order());
+  EXPECT_TRUE(t.index().VerifyIndex());
+}
+
 }  // namespace
