@@ -33,6 +33,7 @@
 #include "ntx/ntx_file_lock.h"
 #include "ntx/ntx_format.h"
 #include "ntx/ntx_key_compare.h"
+#include "ntx/ntx_list_ahead.h"
 #include "ntx/ntx_page_cache.h"
 #include "ntx/ntx_sorter.h"
 #include "ntx/ntx_tindex.h"
@@ -500,20 +501,8 @@ class TQxNTXIndex : public TIndex {
   TDeleteKeyStyle delete_key_style_ = dksClipper;
 
   Resume resume_;
-  // Record numbers walked past the read window's last list, in walking
-  // order, and where serving them continues.
-  struct Ahead {
-    bool valid = false;
-    bool forward = true;
-    uint64_t generation = 0;
-    uint64_t locks = 0;     // the lock's Grants when listed
-    int32_t after = 0;      // the record the next list follows
-    size_t next = 0;        // the first not yet served
-    bool range_active = false;
-    std::string lo, hi;     // the range they were listed under
-    std::vector<int32_t> rec_nos;
-  };
-  Ahead ahead_;
+  // Record numbers walked past the read window's last list.
+  NtxListAhead ahead_;
   int64_t entry_budget_ = 0;            // entries the file's pages can hold
   int64_t window_walked_ = 0;           // entries listed since the window's start
   std::string cur_key_;                 // position: key (ANSI) ...
