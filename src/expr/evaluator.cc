@@ -32,29 +32,29 @@ void ReadStoredValue(Node& node, Value& out) {
       const size_t n = ::strnlen(reinterpret_cast<const char*>(buf), node.field_buffer.size() - 1);
       return out.SetString(reinterpret_cast<const char*>(buf), n);
     }
-    case qxdbf::ftSmallint: { int16_t v; std::memcpy(&v, buf, 2); return out.SetInteger(v); }
-    case qxdbf::ftWord: { uint16_t v; std::memcpy(&v, buf, 2); return out.SetInteger(v); }
-    case qxdbf::ftBoolean: { int16_t v; std::memcpy(&v, buf, 2); return out.SetBoolean(v != 0); }
-    case qxdbf::ftInteger: case qxdbf::ftAutoInc: { int32_t v; std::memcpy(&v, buf, 4); return out.SetInteger(v); }
+    case qxdbf::ftSmallint: { int16_t v; std::memcpy(&v, buf, sizeof v); return out.SetInteger(v); }
+    case qxdbf::ftWord: { uint16_t v; std::memcpy(&v, buf, sizeof v); return out.SetInteger(v); }
+    case qxdbf::ftBoolean: { int16_t v; std::memcpy(&v, buf, sizeof v); return out.SetBoolean(v != 0); }
+    case qxdbf::ftInteger: case qxdbf::ftAutoInc: { int32_t v; std::memcpy(&v, buf, sizeof v); return out.SetInteger(v); }
     case qxdbf::ftLargeint: {
       int64_t v;
-      std::memcpy(&v, buf, 8);
+      std::memcpy(&v, buf, sizeof v);
       out.SetInteger(v);
       out.type = ValueType::kLargeInt;
       return;
     }
     case qxdbf::ftFloat: case qxdbf::ftCurrency: {
       double v;
-      std::memcpy(&v, buf, 8);
+      std::memcpy(&v, buf, sizeof v);
       out.SetFloat(v);
       if (field.DataType() == qxdbf::ftCurrency) out.type = ValueType::kCurrency;
       return;
     }
-    case qxdbf::ftDate: { int32_t v; std::memcpy(&v, buf, 4); return out.SetDateKind(ValueType::kDate, v - qxdbf::kDateDelta); }
-    case qxdbf::ftTime: { int32_t v; std::memcpy(&v, buf, 4); return out.SetDateKind(ValueType::kTime, v / qxdbf::kMillisecondsPerDay); }
+    case qxdbf::ftDate: { int32_t v; std::memcpy(&v, buf, sizeof v); return out.SetDateKind(ValueType::kDate, v - qxdbf::kDateDelta); }
+    case qxdbf::ftTime: { int32_t v; std::memcpy(&v, buf, sizeof v); return out.SetDateKind(ValueType::kTime, v / qxdbf::kMillisecondsPerDay); }
     case qxdbf::ftDateTime: {
       double v;
-      std::memcpy(&v, buf, 8);
+      std::memcpy(&v, buf, sizeof v);
       return out.SetDateKind(ValueType::kDateTime, v / qxdbf::kMillisecondsPerDay - qxdbf::kDateDelta);
     }
     default:
@@ -63,6 +63,11 @@ void ReadStoredValue(Node& node, Value& out) {
       return;
   }
 }
+
+// A number given for an integer field is rounded within these bounds: they
+// lie inside the 64-bit range (about 9.22e18), so the rounding cannot
+// overflow, and a double that large has no fraction left to round anyway.
+constexpr double kIntegerRoundLimit = 9e18;
 
 // Values mode: the value given for the field, converted to its type.
 void ReadGivenValue(Node& node, const EvalContext& ctx, Value& out) {
@@ -95,7 +100,7 @@ void ReadGivenValue(Node& node, const EvalContext& ctx, Value& out) {
     }
     case qxdbf::ftSmallint: case qxdbf::ftInteger: case qxdbf::ftWord: case qxdbf::ftAutoInc: {
       const double d = AsDouble(given);
-      return out.SetInteger(std::isnan(d) ? 0 : std::llround(std::clamp(d, -9e18, 9e18)));
+      return out.SetInteger(std::isnan(d) ? 0 : std::llround(std::clamp(d, -kIntegerRoundLimit, kIntegerRoundLimit)));
     }
     case qxdbf::ftDate: case qxdbf::ftTime: case qxdbf::ftDateTime: {
       double day = 0;
@@ -240,6 +245,14 @@ bool In(Node& node, const EvalContext& ctx) {
   return false;
 }
 
+// The key shape of a difference, product or quotient: a width above
+// kMaxArithmeticWidth is cut to it, and when the decimals no longer fit the
+// width they shrink to the width less kDecimalsGiveWay. The key size of an
+// index follows from this shape, so it is kept as the indexes already on
+// disk were made with it.
+constexpr int kMaxArithmeticWidth = 14;
+constexpr int kDecimalsGiveWay = 3;
+
 // Key shape of an arithmetic result from its operands'.
 void ShapeArithmetic(Node& node, const Value& a, const Value& b, Value& out) {
   int width, decimals;
@@ -255,8 +268,8 @@ void ShapeArithmetic(Node& node, const Value& a, const Value& b, Value& out) {
     width = std::max(a.width, b.width);
     decimals = std::max(a.decimals, b.decimals);
   }
-  if (width >= 15) width = 14;
-  if (width < decimals + 1) decimals = std::max(0, width - 3);
+  if (width > kMaxArithmeticWidth) width = kMaxArithmeticWidth;
+  if (width < decimals + 1) decimals = std::max(0, width - kDecimalsGiveWay);
   out.width = width;
   out.decimals = decimals;
 }

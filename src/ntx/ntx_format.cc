@@ -14,9 +14,25 @@ using qxdbf::EncodeLE16;
 using qxdbf::EncodeLE32;
 using qxdbf::EQxDBFCorruptFile;
 
+namespace {
+
+// Where the slots start in a page of `max_items`: after the count and the
+// slot table's max items + 1 entries.
+long FirstSlotOffset(int max_items) { return kPageSlotTable + kSlotTableEntrySize * (max_items + 1L); }
+
+// The header's texts and the expressions it takes hold no byte below the
+// space: other programs read such a byte as the end of the text.
+bool IsControlByte(uint8_t byte) { return byte < 0x20; }
+
+}  // namespace
+
 DerivedSizes ComputeDerivedSizes(uint16_t key_size) {
-  const int item = key_size + 8;
-  const int m = item + 2 > 0 && item < 1020 ? (1020 - item) / (item + 2) : 0;
+  const int item = key_size + kSlotKey;
+  // max items + 1 slots, each with its slot-table entry, fill the page
+  // after the count; max items is then made even, so that half page is
+  // exactly half of it.
+  const int per_slot = item + kSlotTableEntrySize;
+  const int m = std::max(0, (kNtxPageSize - kPageSlotTable) / per_slot - 1);
   return {static_cast<uint16_t>(item), static_cast<uint16_t>(m / 2 * 2), static_cast<uint16_t>(m / 2)};
 }
 
@@ -27,7 +43,7 @@ uint16_t SignatureOf(TCLIPPER_VERSION version) {
 std::string HeaderText(const uint8_t* bytes, int size) {
   std::string text;
   for (int i = 0; i < size && bytes[i] != 0; ++i) {
-    if (bytes[i] < 32) return {};
+    if (IsControlByte(bytes[i])) return {};
     text += static_cast<char>(bytes[i]);
   }
   return text;
@@ -48,7 +64,7 @@ void CheckHeaderExpression(const std::string& operation, const std::string& what
                                    " characters long; an NTX header holds at most " +
                                    std::to_string(kMaxExprLength));
   for (char c : expr)
-    if (static_cast<unsigned char>(c) < 32)
+    if (IsControlByte(static_cast<uint8_t>(c)))
       throw qxdbf::EQxDBFBadArgument(operation + ": the " + what +
                                      " expression holds a control character, which an NTX header can not hold");
 }
@@ -77,8 +93,9 @@ NtxHeader DecodeHeader(const uint8_t* bytes, const std::string& file_name) {
   // cannot be read without running past them. Max items is twice half page
   // in every file a writer makes; more than that would let a merge of two
   // pages at half page overfill the page it goes to.
-  const long slots_end = 2L * h.max_items + 4 + static_cast<long>(h.max_items + 1) * h.item_size;
-  if (h.key_size == 0 || h.item_size != h.key_size + 8 || h.max_items < 2 || slots_end > kNtxPageSize ||
+  const long slots_end = FirstSlotOffset(h.max_items) + static_cast<long>(h.max_items + 1) * h.item_size;
+  if (h.key_size == 0 || h.item_size != h.key_size + kSlotKey || h.max_items < kMinItemsPerPage ||
+      slots_end > kNtxPageSize ||
       2 * h.half_page > h.max_items)
     throw EQxDBFCorruptFile("TQxNTXIndex: \"" + file_name + "\" has a damaged header (key size " +
                             std::to_string(h.key_size) + ", max items " + std::to_string(h.max_items) + ")");
@@ -114,7 +131,8 @@ uint32_t PageAlignedLength(int32_t size) {
 void InitEmptyPage(uint8_t* page, const NtxHeader& h) {
   std::memset(page, 0, kNtxPageSize);
   for (int i = 0; i <= h.max_items; ++i)
-    EncodeLE16(page + kPageSlotTable + 2 * i, static_cast<uint16_t>(2 * h.max_items + 4 + i * h.item_size));
+    EncodeLE16(page + kPageSlotTable + kSlotTableEntrySize * i,
+               static_cast<uint16_t>(FirstSlotOffset(h.max_items) + i * h.item_size));
 }
 
 void ValidatePage(const uint8_t* page, const NtxHeader& h, uint32_t offset, const std::string& file_name) {
@@ -124,14 +142,16 @@ void ValidatePage(const uint8_t* page, const NtxHeader& h, uint32_t offset, cons
                             what + ")");
   };
   if (count > h.max_items) fail("count " + std::to_string(count) + " above max items");
-  const int table_end = kPageSlotTable + 2 * (h.max_items + 1);
+  const long table_end = FirstSlotOffset(h.max_items);
   for (int i = 0; i <= count; ++i) {
-    const int slot = DecodeLE16(page + kPageSlotTable + 2 * i);
+    const int slot = DecodeLE16(page + kPageSlotTable + kSlotTableEntrySize * i);
     if (slot < table_end || slot + h.item_size > kNtxPageSize) fail("slot offset " + std::to_string(slot));
   }
 }
 
-const uint8_t* PageSlot(const uint8_t* page, int i) { return page + DecodeLE16(page + kPageSlotTable + 2 * i); }
+const uint8_t* PageSlot(const uint8_t* page, int i) {
+  return page + DecodeLE16(page + kPageSlotTable + kSlotTableEntrySize * i);
+}
 uint32_t SlotChild(const uint8_t* slot) { return DecodeLE32(slot + kSlotChild); }
 uint32_t SlotRecNo(const uint8_t* slot) { return DecodeLE32(slot + kSlotRecNo); }
 

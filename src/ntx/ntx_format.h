@@ -79,6 +79,11 @@ constexpr int kSlotRecNo = 4;
 constexpr int kSlotKey = 8;
 constexpr int kPageCount = 0;
 constexpr int kPageSlotTable = 2;
+// Bytes of one slot-table entry (a 16-bit offset in the page).
+constexpr int kSlotTableEntrySize = 2;
+// The fewest items a page may hold: a split of a full page must leave a
+// key on each side of the one it moves up.
+constexpr int kMinItemsPerPage = 2;
 
 // Trees deeper than this cannot be built from 2^32 keys with two keys a
 // page; a deeper descent means the file links pages in a cycle.

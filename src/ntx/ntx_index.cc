@@ -9,7 +9,6 @@
 #include "dbf/text_functions.h"
 #include "dbf/platform_file.h"
 #include "ntx/ntx_empty_index.h"
-#include "ntx/ntx_indexes.h"
 
 namespace qxntx {
 
@@ -26,7 +25,7 @@ bool HasControlChar(const std::string& text) {
 
 }  // namespace
 
-TQxNTXIndex::TQxNTXIndex(qxdbf::TQxDBFNTX& table, TIndexes& owner)
+TQxNTXIndex::TQxNTXIndex(qxdbf::TQxDBFNTX& table, NtxIndexOwner& owner)
     : table_(table),
       owner_(owner),
       range_(*this),

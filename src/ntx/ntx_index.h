@@ -34,6 +34,7 @@
 #include "ntx/ntx_format.h"
 #include "ntx/ntx_function_ref.h"
 #include "ntx/ntx_key_compare.h"
+#include "ntx/ntx_list_ahead.h"
 #include "ntx/ntx_page_cache.h"
 #include "ntx/ntx_sorter.h"
 #include "ntx/ntx_tindex.h"
@@ -45,6 +46,19 @@ namespace qxntx {
 class TIndexes;
 class TQxNTXIndex;
 class NtxBuild;
+
+// What an index asks of the collection that owns it. The collection
+// (TIndexes) implements it, so that the index does not depend on it.
+class NtxIndexOwner {
+ public:
+  // The bags the table is configured with.
+  virtual TQxDBFIndexDefs& DBFIndexDefs() = 0;
+  // Makes `index` the table's only active index (null: none).
+  virtual void Activate(TQxNTXIndex* index) = 0;
+
+ protected:
+  ~NtxIndexOwner() = default;
+};
 
 // The stages of a build that OnCreateProgress reports.
 enum class TQxCreatePhase : uint8_t { ReadingRecords, WritingTree };
@@ -77,7 +91,7 @@ class TQxNTXIndex : public TIndex {
   using TOnCompareKeys = std::function<void(TQxNTXIndex& sender, const char* current_key, const char* item_key,
                                             uint32_t max_len, int32_t& c)>;
 
-  TQxNTXIndex(qxdbf::TQxDBFNTX& table, TIndexes& owner);
+  TQxNTXIndex(qxdbf::TQxDBFNTX& table, NtxIndexOwner& owner);
   ~TQxNTXIndex() override;
   TQxNTXIndex(const TQxNTXIndex&) = delete;
   TQxNTXIndex& operator=(const TQxNTXIndex&) = delete;
@@ -470,59 +484,59 @@ class TQxNTXIndex : public TIndex {
   // for the table to land on (TQxSmartDBF::ProbeLanding).
   bool landing_ = false;
 
-  qxdbf::TQxDBFNTX& table_;
-  TIndexes& owner_;
-  std::string name_, bag_name_, ntx_file_name_, key_expr_, for_expr_, order_;
-  bool key_translate_ = true;
-  bool temp_ = false;
-  bool unique_ = false;                 // remembered while closed
-  bool desc_ = false;                   // remembered while closed
-  bool active_ = false;
-  TCLIPPER_VERSION clipper_ver_ = v500;
-  TQxLimitIndexPages limit_pages_;
-  TQxCollation collation_;
-  WeightTable custom_weights_{};
-  TQxNTXRange range_;
-  TQxOuterSorterProperties outer_sorter_;
-  TQxHashTypeForTreeSorters hash_type_ = httsDefault;
-  TQxMaxBitsInHashCode max_bits_ = mbhc32;
+  // ---- what the index is bound to ----
+  qxdbf::TQxDBFNTX& table_;             // the table whose records it orders
+  NtxIndexOwner& owner_;                // the table's collection: bags, the active index
+  TQxNTXBag* bag_ = nullptr;            // the bag DefineBag bound, or null
+  TQxNTXOrder* order_bound_ = nullptr;  // that bag's order, whose settings the index shares
 
-  TQxNTXBag* bag_ = nullptr;            // bound by DefineBag
-  TQxNTXOrder* order_bound_ = nullptr;
-  qxdbf::TProxyStream stream_;          // the open .ntx file
-  NtxHeader header_;                    // as last read
-  TQxNTXBuffers cache_;
-  NtxKeyCompare compare_;
-  qxexpr::TQxDBFExprParser key_parser_;
-  qxexpr::TQxDBFExprParser for_parser_;
-  bool has_for_ = false;
-  // The lock byte, its nesting, the header re-read and the update state.
+  // ---- settings, kept while closed ----
+  std::string name_;                    // the name the table's IndexName picks
+  std::string bag_name_;                // the bag opened when NTXFileName is empty
+  std::string ntx_file_name_;           // the file's path (the bag's when bound to one)
+  std::string key_expr_;                // the key expression a build compiles
+  std::string for_expr_;                // the FOR condition a build compiles
+  std::string order_;                   // the order name a new header takes
+  bool key_translate_ = true;           // keys stored in the OEM code page of an OEM table
+  bool temp_ = false;                   // the file is deleted on close
+  bool unique_ = false;                 // remembered while closed (the header's while open)
+  bool desc_ = false;                   // remembered while closed (the header's while open)
+  bool active_ = false;                 // the table's active order: set only by the owner
+  TCLIPPER_VERSION clipper_ver_ = v500;  // the signature a new header takes
+  TQxLimitIndexPages limit_pages_;      // how many pages the cache holds (shared with the order)
+  TQxCollation collation_;              // the key weights compared by (shared with the order)
+  WeightTable custom_weights_{};        // cltCustom's weights, which compare_ points into
+  TQxNTXRange range_;                   // the window's key range
+  TQxOuterSorterProperties outer_sorter_;  // temporary files and blocks of the sorter builds
+  TQxHashTypeForTreeSorters hash_type_ = httsDefault;  // the tree sorters' key hash
+  TQxMaxBitsInHashCode max_bits_ = mbhc32;             // and its width
+
+  // ---- the open file ----
+  qxdbf::TProxyStream stream_;          // the open .ntx file (or the bag's stream)
+  NtxHeader header_;                    // as last read or written; the lock re-reads bytes 0..11
+  TQxNTXBuffers cache_;                 // cached pages, emptied when the version changes
+  NtxKeyCompare compare_;               // key comparison by the header's size and the collation
+  qxexpr::TQxDBFExprParser key_parser_;  // the compiled key expression
+  qxexpr::TQxDBFExprParser for_parser_;  // the compiled FOR condition
+  bool has_for_ = false;                // a FOR condition is set: keys of records failing it stay out
+  // The lock byte, its nesting, the header re-read and the update state;
+  // its two mutexes are documented there.
   NtxFileLock lock_;
   uint32_t file_length_ = 0;            // where the next new page goes
-  TDeleteKeyStyle delete_key_style_ = dksClipper;
+  TDeleteKeyStyle delete_key_style_ = dksClipper;  // how DeleteKey finds the entry
+  int64_t entry_budget_ = 0;            // entries the file's pages can hold (CountSteps)
 
-  Resume resume_;
-  // Record numbers walked past the read window's last list, in walking
-  // order, and where serving them continues.
-  struct Ahead {
-    bool valid = false;
-    bool forward = true;
-    uint64_t generation = 0;
-    uint64_t locks = 0;     // the lock's Grants when listed
-    int32_t after = 0;      // the record the next list follows
-    size_t next = 0;        // the first not yet served
-    bool range_active = false;
-    std::string lo, hi;     // the range they were listed under
-    std::vector<int32_t> rec_nos;
-  };
-  Ahead ahead_;
-  int64_t entry_budget_ = 0;            // entries the file's pages can hold
-  int64_t window_walked_ = 0;           // entries listed since the window's start
+  // ---- the read window ----
+  Resume resume_;                       // where the last list ended, to continue without a search
+  NtxListAhead ahead_;                  // record numbers walked past the last list
+  int64_t window_walked_ = 0;           // entries listed since the window's start (CountSteps)
+
+  // ---- position and search results ----
   std::string cur_key_;                 // position: key (ANSI) ...
   int32_t cur_recno_ = 0;               // ... and record number
-  bool found_ = false;
-  std::string found_key_;
-  int32_t found_recno_ = 0;
+  bool found_ = false;                  // the last bound search found an entry ...
+  std::string found_key_;               // ... of this key (ANSI) ...
+  int32_t found_recno_ = 0;             // ... and record number
 };
 
 }  // namespace qxntx

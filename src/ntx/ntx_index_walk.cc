@@ -164,7 +164,7 @@ bool TQxNTXIndex::FindListed(NtxTree& tree, NtxTree::Path& path, const uint8_t* 
 int32_t TQxNTXIndex::CollectForward(NtxTree& tree, NtxTree::Path& path, int32_t* rec_nos, int32_t slots) {
   int32_t n = 0;
   resume_.valid = false;
-  ahead_.valid = false;
+  ahead_.Forget();
   while (n < slots && tree.Next(path) == kOnEntry) {
     const uint8_t* slot = NtxTree::Current(path);
     if (PastRangeEnd(slot)) return n;
@@ -178,7 +178,7 @@ int32_t TQxNTXIndex::CollectForward(NtxTree& tree, NtxTree::Path& path, int32_t*
 int32_t TQxNTXIndex::CollectBackward(NtxTree& tree, NtxTree::Path& path, int32_t* rec_nos, int32_t slots) {
   int32_t n = 0;
   resume_.valid = false;
-  ahead_.valid = false;
+  ahead_.Forget();
   while (n < slots && tree.Prior(path) == kOnEntry) {
     const uint8_t* slot = NtxTree::Current(path);
     if (BeforeRangeStart(slot)) return n;
@@ -194,19 +194,11 @@ int32_t TQxNTXIndex::CollectBackward(NtxTree& tree, NtxTree::Path& path, int32_t
 constexpr int32_t kWindowsAhead = 32;
 
 bool TQxNTXIndex::ListAhead(NtxTree& tree, NtxTree::Path& path, bool forward, int32_t window_slots) {
-  ahead_.rec_nos.clear();
-  ahead_.next = 0;
-  ahead_.forward = forward;
-  ahead_.after = static_cast<int32_t>(SlotRecNo(NtxTree::Current(path)));
-  ahead_.generation = cache_.Generation();
-  ahead_.locks = lock_.Grants();
-  ahead_.range_active = range_.Active();
-  ahead_.lo = range_.LoKey();
-  ahead_.hi = range_.HiKey();
   const size_t wanted = static_cast<size_t>(window_slots) * kWindowsAhead;
-  ahead_.rec_nos.reserve(wanted);
+  ahead_.Begin(forward, static_cast<int32_t>(SlotRecNo(NtxTree::Current(path))), cache_.Generation(),
+               lock_.Grants(), range_.Active(), range_.LoKey(), range_.HiKey(), wanted);
   bool on_entry = true;
-  while (ahead_.rec_nos.size() < wanted) {
+  while (ahead_.Count() < wanted) {
     // Stepping moves the path: it stands on the last entry listed only
     // while every step lands on one that is listed.
     if ((forward ? tree.Next(path) : tree.Prior(path)) != kOnEntry) {
@@ -218,28 +210,17 @@ bool TQxNTXIndex::ListAhead(NtxTree& tree, NtxTree::Path& path, bool forward, in
       on_entry = false;
       break;
     }
-    ahead_.rec_nos.push_back(static_cast<int32_t>(SlotRecNo(slot)));
+    ahead_.Add(static_cast<int32_t>(SlotRecNo(slot)));
   }
-  CountSteps(window_walked_, static_cast<int64_t>(ahead_.rec_nos.size()));
-  ahead_.valid = !ahead_.rec_nos.empty();
+  CountSteps(window_walked_, static_cast<int64_t>(ahead_.Count()));
+  ahead_.End();
   return on_entry;
 }
 
 bool TQxNTXIndex::ServeAhead(bool forward, int32_t recno, int32_t* rec_nos, int32_t slots, int32_t& served) {
-  if (!ahead_.valid || ahead_.forward != forward || ahead_.after != recno ||
-      ahead_.generation != cache_.Generation() || ahead_.locks != lock_.Grants() ||
-      ahead_.next >= ahead_.rec_nos.size() || slots <= 0)
-    return false;
-  if (ahead_.range_active != range_.Active() || ahead_.lo != range_.LoKey() || ahead_.hi != range_.HiKey())
-    return false;
-  served = static_cast<int32_t>(std::min<size_t>(static_cast<size_t>(slots), ahead_.rec_nos.size() - ahead_.next));
-  for (int32_t i = 0; i < served; ++i) {
-    const int32_t listed = ahead_.rec_nos[ahead_.next + static_cast<size_t>(i)];
-    if (forward) rec_nos[i] = listed;
-    else rec_nos[slots - 1 - i] = listed;
-  }
-  ahead_.next += static_cast<size_t>(served);
-  ahead_.after = ahead_.rec_nos[ahead_.next - 1];
+  if (!ahead_.Continues(forward, recno, cache_.Generation(), lock_.Grants()) || slots <= 0) return false;
+  if (!ahead_.ListedUnder(range_.Active(), range_.LoKey(), range_.HiKey())) return false;
+  served = ahead_.Serve(forward, rec_nos, slots);
   return true;
 }
 

@@ -22,30 +22,31 @@ bool SlotInPage(const NtxHeader& header, uint16_t offset) {
 
 }  // namespace
 
-NtxItems ReadItems(const uint8_t* page, const NtxHeader& header) {
+NtxSlotViews ReadItems(const uint8_t* page, const NtxHeader& header) {
+  (void)header;
   const int count = PageCount(page);
-  NtxItems items(static_cast<size_t>(count) + 1);
+  NtxSlotViews items(static_cast<size_t>(count) + 1);
   for (int i = 0; i <= count; ++i) {
     const uint8_t* slot = PageSlot(page, i);
     items[static_cast<size_t>(i)].child = SlotChild(slot);
     if (i == count) break;
     items[static_cast<size_t>(i)].recno = SlotRecNo(slot);
-    std::memcpy(items[static_cast<size_t>(i)].key.data(), SlotKey(slot), header.key_size);
+    items[static_cast<size_t>(i)].key = SlotKey(slot);
   }
   return items;
 }
 
-void WriteItems(uint8_t* page, const NtxHeader& header, const NtxItems& items) {
+void WriteItems(uint8_t* page, const NtxHeader& header, const NtxSlotViews& items) {
   InitEmptyPage(page, header);
   const int count = static_cast<int>(items.size()) - 1;
   SetPageCount(page, count);
   for (int i = 0; i <= count; ++i) {
-    const NtxItem& item = items[static_cast<size_t>(i)];
+    const NtxSlotView& item = items[static_cast<size_t>(i)];
     uint8_t* slot = page + TableEntry(page, i);
     EncodeLE32(slot + kSlotChild, item.child);
     if (i == count) break;
     EncodeLE32(slot + kSlotRecNo, item.recno);
-    std::memcpy(slot + kSlotKey, item.key.data(), header.key_size);
+    std::memcpy(slot + kSlotKey, item.key, header.key_size);
   }
 }
 
@@ -65,8 +66,10 @@ void InsertSlot(uint8_t* page, const NtxHeader& header, int p, const NtxItem& it
   if (!SlotInPage(header, free_slot)) {
     // A slot table damaged past the entries in use: rebuild the page
     // rather than write where the table points.
-    NtxItems items = ReadItems(page, header);
-    items.insert(items.begin() + p, item);
+    uint8_t before[kNtxPageSize];
+    std::memcpy(before, page, kNtxPageSize);
+    NtxSlotViews items = ReadItems(before, header);
+    items.insert(items.begin() + p, ViewOf(item));
     WriteItems(page, header, items);
     return;
   }

@@ -4,8 +4,9 @@
 // last entry carries the rightmost child. Inserting or removing an entry
 // rotates the slot table so that no slot bytes move, the way other
 // writers of the format change pages. Splits, borrowing and merging
-// instead take the page apart into a list of entries and write it back in
-// the initial slot order, which every reader follows just as well.
+// instead take the page apart into a list of entries (views of the key
+// bytes, not copies) and write it back in the initial slot order, which
+// every reader follows just as well.
 #pragma once
 
 #include <array>
@@ -22,20 +23,33 @@ constexpr int kMaxNtxKeySize = 330;
 
 // One slot: the child left of the entry, its record number and key bytes
 // (the first key size bytes, as stored). The last item of a page list has
-// only a child: the rightmost one. The key is held in place, so that a
-// page taken apart costs one list, not a text per entry.
+// only a child: the rightmost one. The key is held in place: an entry
+// being inserted or moved up costs no allocation.
 struct NtxItem {
   uint32_t child = 0;
   uint32_t recno = 0;
   std::array<uint8_t, kMaxNtxKeySize> key;
 };
-using NtxItems = std::vector<NtxItem>;
 
-// Entries 0..count-1 and the rightmost child as count + 1 items.
-NtxItems ReadItems(const uint8_t* page, const NtxHeader& header);
+// A slot as a page lists it, its key bytes left where they are (in a page
+// or an item that outlives the view); the last view of a page list has
+// only a child.
+struct NtxSlotView {
+  uint32_t child = 0;
+  uint32_t recno = 0;
+  const uint8_t* key = nullptr;
+};
+using NtxSlotViews = std::vector<NtxSlotView>;
+
+inline NtxSlotView ViewOf(const NtxItem& item) { return {item.child, item.recno, item.key.data()}; }
+
+// Entries 0..count-1 and the rightmost child as count + 1 views into
+// `page`.
+NtxSlotViews ReadItems(const uint8_t* page, const NtxHeader& header);
 // Rewrites the page from `items` (count := items.size() - 1). REQUIRES:
-// 1 <= items.size() <= max items + 1.
-void WriteItems(uint8_t* page, const NtxHeader& header, const NtxItems& items);
+// 1 <= items.size() <= max items + 1; no view points into `page` itself
+// (a page rewritten from its own entries is read from a copy of it).
+void WriteItems(uint8_t* page, const NtxHeader& header, const NtxSlotViews& items);
 
 void SetPageCount(uint8_t* page, int count);
 void SetSlotChild(uint8_t* page, int i, uint32_t child);

@@ -48,7 +48,7 @@ void TQxTempFile::Empty() {
 // ---- TQxRunWriter -----------------------------------------------------------------
 
 TQxRunWriter::TQxRunWriter(qxdbf::PlatformFile& file, const std::string& name, int key_size, int32_t buffer_size)
-    : file_(file), name_(name), item_size_(key_size + 4) {
+    : file_(file), name_(name), item_size_(RunItemSize(key_size)) {
   const size_t items = std::max<size_t>(1, static_cast<size_t>(buffer_size) / static_cast<size_t>(item_size_));
   buffer_.resize(items * static_cast<size_t>(item_size_));
 }
@@ -61,8 +61,8 @@ void TQxRunWriter::Start(int64_t offset) {
 
 void TQxRunWriter::Put(uint32_t recno, const uint8_t* key) {
   if (used_ == buffer_.size()) Flush();
-  qxdbf::EncodeLE32(buffer_.data() + used_, recno);
-  std::memcpy(buffer_.data() + used_ + 4, key, static_cast<size_t>(item_size_ - 4));
+  qxdbf::EncodeLE32(buffer_.data() + used_ + kRunItemRecNo, recno);
+  std::memcpy(buffer_.data() + used_ + kRunItemKey, key, static_cast<size_t>(item_size_ - kRunItemKey));
   used_ += static_cast<size_t>(item_size_);
   ++items_;
 }
@@ -86,7 +86,7 @@ int64_t TQxRunWriter::Finish() {
 
 TQxRunReader::TQxRunReader(qxdbf::PlatformFile& file, const std::string& name, int key_size, int32_t buffer_size,
                            int64_t offset, int64_t count)
-    : file_(file), name_(name), item_size_(key_size + 4), offset_(offset), left_(count) {
+    : file_(file), name_(name), item_size_(RunItemSize(key_size)), offset_(offset), left_(count) {
   const size_t items = std::max<size_t>(1, static_cast<size_t>(buffer_size) / static_cast<size_t>(item_size_));
   buffer_.resize(items * static_cast<size_t>(item_size_));
 }
@@ -113,7 +113,7 @@ bool TQxRunReader::Next() {
   return true;
 }
 
-uint32_t TQxRunReader::RecNo() const { return qxdbf::DecodeLE32(current_); }
+uint32_t TQxRunReader::RecNo() const { return qxdbf::DecodeLE32(current_ + kRunItemRecNo); }
 
 // ---- TQxRunMerger -----------------------------------------------------------------
 

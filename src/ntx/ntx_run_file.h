@@ -17,6 +17,12 @@
 
 namespace qxntx {
 
+// The run item's fields (see the top of this file).
+constexpr int kRunItemRecNo = 0;
+constexpr int kRunItemKey = 4;
+// Bytes of a run item of `key_size`.
+constexpr int RunItemSize(int key_size) { return kRunItemKey + key_size; }
+
 // A new temporary file (dbf/temp_file.h names it in `directory`, after the
 // index `owner` it is written for when one is given), open for reading and
 // writing, removed from the disk when the object goes away, whatever way
@@ -77,7 +83,7 @@ class TQxRunReader {
   // Moves to the next item (the first at the first call); false past the end.
   bool Next();
   uint32_t RecNo() const;
-  const uint8_t* Key() const { return current_ + 4; }
+  const uint8_t* Key() const { return current_ + kRunItemKey; }
 
  private:
   void Fill();

@@ -7,8 +7,18 @@
 
 namespace qxntx {
 
+namespace {
+
+// Bytes of each I/O buffer not counted for items when a run's length is
+// given in buffers' worth: part of the rule these settings came with, kept
+// so that a setting makes runs of the length it always made.
+constexpr int kBufferReserve = 8;
+
+}  // namespace
+
 int64_t RunLengthOf(const TQxOuterSorterProperties& outer, int key_size) {
-  const int64_t per_buffer = std::max<int64_t>(1, (static_cast<int64_t>(outer.BufferSize) - 8) / (key_size + 4));
+  const int64_t per_buffer =
+      std::max<int64_t>(1, (static_cast<int64_t>(outer.BufferSize) - kBufferReserve) / RunItemSize(key_size));
   if (outer.SortItemPerInnerSorter > 0) return outer.SortItemPerInnerSorter;
   if (outer.SortItemPerInnerSorter == 0) return per_buffer;
   return per_buffer * -static_cast<int64_t>(outer.SortItemPerInnerSorter);
@@ -18,7 +28,8 @@ TQxMergeSorter::TQxMergeSorter(const TQxSorterSettings& settings, int fan_in)
     : TQxSorterAbstract(settings), fan_in_(fan_in) {
   if (settings_.temp_file.empty())
     throw qxdbf::EQxDBFBadArgument("TQxMergeSorter.Create: a file-backed sorter needs a temporary file");
-  buffer_size_ = std::max<int32_t>(settings_.outer.BufferSize, settings_.key_size + 12);
+  // A buffer holds at least one run item besides its reserve.
+  buffer_size_ = std::max<int32_t>(settings_.outer.BufferSize, kBufferReserve + RunItemSize(settings_.key_size));
   run_length_ = std::max<int64_t>(1, std::min<int64_t>(RunLengthOf(settings_.outer, settings_.key_size),
                                                        std::max<int64_t>(settings_.capacity, 1)));
   TQxSorterSettings inner = settings_;
@@ -44,7 +55,7 @@ bool TQxMergeSorter::Add(uint32_t sort_number, uint32_t recno, const uint8_t* ke
 
 void TQxMergeSorter::WriteRun() {
   inner_->Sort();
-  const int64_t offset = runs_.empty() ? 0 : runs_.back().offset + runs_.back().count * (settings_.key_size + 4);
+  const int64_t offset = runs_.empty() ? 0 : runs_.back().offset + runs_.back().count * RunItemSize(settings_.key_size);
   TQxRunWriter writer(*current_.file, *current_.name, settings_.key_size, buffer_size_);
   writer.Start(offset);
   for (bool end = inner_->FirstSortItem(); !end; end = inner_->NextSortItem())
@@ -72,7 +83,7 @@ void TQxMergeSorter::MergePass(Store from, Store to) {
     writer.Start(offset);
     while (merger.Next()) writer.Put(merger.RecNo(), merger.Key());
     offset = writer.Finish();
-    merged.push_back({offset - writer.Written() * (settings_.key_size + 4), writer.Written()});
+    merged.push_back({offset - writer.Written() * RunItemSize(settings_.key_size), writer.Written()});
     i += group;
   }
   runs_ = std::move(merged);

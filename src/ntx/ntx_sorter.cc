@@ -43,9 +43,9 @@ int64_t TQxInnerSorter::Store(uint32_t sort_number, uint32_t recno, const uint8_
     items_.resize(std::min(std::max(end, items_.size() * 2), std::max(cap, end)));
   }
   uint8_t* item = Item(count_);
-  qxdbf::EncodeLE32(item, sort_number);
-  qxdbf::EncodeLE32(item + 4, recno);
-  std::memcpy(item + 8, key, static_cast<size_t>(settings_.key_size));
+  qxdbf::EncodeLE32(item + kSortItemSortNumber, sort_number);
+  qxdbf::EncodeLE32(item + kSortItemRecNo, recno);
+  std::memcpy(item + kSortItemKey, key, static_cast<size_t>(settings_.key_size));
   return count_;
 }
 

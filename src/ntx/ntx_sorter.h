@@ -2,11 +2,17 @@
 // items and answers them in index order (key, then record number).
 //
 // A sort item is a 32-bit sort number (the key text's, see
-// expr/key_text.h), a 32-bit record number and the key bytes. The in-memory
-// sorters keep items in one array of capacity x (key size + 8) bytes; the
-// file-backed ones write sorted runs of (record number, key) to a temporary
-// file and merge them, so their memory is bounded by their settings, not by
-// the table.
+// expr/key_text.h), a 32-bit record number and the key bytes:
+//
+//   OFFSET  SIZE      DESCRIPTION
+//   0       4         sort number, little-endian
+//   4       4         record number, little-endian
+//   8       key size  key bytes
+//
+// The in-memory sorters keep items in one array of capacity x item size
+// bytes; the file-backed ones write sorted runs of (record number, key) to
+// a temporary file and merge them, so their memory is bounded by their
+// settings, not by the table.
 //
 //   Add ... Add  --> Sort --> FirstSortItem, NextSortItem ... --> Clear
 //
@@ -111,6 +117,11 @@ constexpr int64_t kInnerReserveBytes = int64_t{256} << 20;
 // Items of `item_size` bytes to reserve for a sorter of `capacity`.
 int64_t ReservedItems(int64_t capacity, int64_t item_size);
 
+// The sort item's fields (see the top of this file).
+constexpr int kSortItemSortNumber = 0;
+constexpr int kSortItemRecNo = 4;
+constexpr int kSortItemKey = 8;
+
 // The in-memory sorters store their items in one array.
 class TQxInnerSorter : public TQxSorterAbstract {
  public:
@@ -118,12 +129,12 @@ class TQxInnerSorter : public TQxSorterAbstract {
   void Clear() override { count_ = 0; }
 
  protected:
-  int ItemSize() const { return settings_.key_size + 8; }
+  int ItemSize() const { return kSortItemKey + settings_.key_size; }
   uint8_t* Item(int64_t i) { return items_.data() + i * ItemSize(); }
   const uint8_t* Item(int64_t i) const { return items_.data() + i * ItemSize(); }
-  static uint32_t RecNoOf(const uint8_t* item) { return qxdbf::DecodeLE32(item + 4); }
-  static uint32_t SortNumberOf(const uint8_t* item) { return qxdbf::DecodeLE32(item); }
-  static const uint8_t* KeyOf(const uint8_t* item) { return item + 8; }
+  static uint32_t RecNoOf(const uint8_t* item) { return qxdbf::DecodeLE32(item + kSortItemRecNo); }
+  static uint32_t SortNumberOf(const uint8_t* item) { return qxdbf::DecodeLE32(item + kSortItemSortNumber); }
+  static const uint8_t* KeyOf(const uint8_t* item) { return item + kSortItemKey; }
   // Appends the item to the array; answers its index.
   int64_t Store(uint32_t sort_number, uint32_t recno, const uint8_t* key);
   // Items i and j in order (key, then record number).

@@ -1,7 +1,7 @@
 #include "ntx/ntx_tree_edit.h"
 
+#include <array>
 #include <cstring>
-#include <iterator>
 #include <utility>
 
 #include "dbf/errors.h"
@@ -13,6 +13,15 @@ using PageRef = TQxNTXBuffers::PageRef;
 namespace {
 
 uint32_t ChildAt(const uint8_t* page, int i) { return SlotChild(PageSlot(page, i)); }
+
+// A page's bytes as they were, for views of its entries while it is
+// rewritten.
+using PageBytes = std::array<uint8_t, kNtxPageSize>;
+PageBytes CopyOf(const PageRef& page) {
+  PageBytes bytes;
+  std::memcpy(bytes.data(), page.data(), kNtxPageSize);
+  return bytes;
+}
 
 }  // namespace
 
@@ -104,7 +113,7 @@ void NtxTreeEdit::Insert(std::string_view key, const uint8_t* stored, uint32_t r
   if (InsertInto(header_.root, t, item, right, 0)) return;
   // The root split: a new root holds the promoted entry.
   PageRef root = Allocate();
-  WriteItems(root.mutable_data(), header_, {item, NtxItem{right, 0, {}}});
+  WriteItems(root.mutable_data(), header_, {ViewOf(item), NtxSlotView{right, 0, nullptr}});
   root.MarkDirty();
   header_.root = root.offset();
 }
@@ -136,22 +145,25 @@ bool NtxTreeEdit::InsertInto(uint32_t offset, const Target& t, NtxItem& item, ui
 }
 
 void NtxTreeEdit::Split(PageRef& page, int p, NtxItem& item, uint32_t& right) {
-  NtxItems items = ReadItems(page.data(), header_);
-  items.insert(items.begin() + p, item);
+  const PageBytes before = CopyOf(page);
+  NtxSlotViews items = ReadItems(before.data(), header_);
+  items.insert(items.begin() + p, ViewOf(item));
   if (item.child != 0) items[static_cast<size_t>(p) + 1].child = right;
   // max items + 1 entries: half page stay, the next moves up, the rest
   // (half page again) go to the new page with the rightmost child.
   const size_t half = header_.half_page;
-  NtxItems left(std::make_move_iterator(items.begin()), std::make_move_iterator(items.begin() + static_cast<long>(half)));
-  left.push_back(NtxItem{items[half].child, 0, {}});
-  NtxItems upper(std::make_move_iterator(items.begin() + static_cast<long>(half) + 1),
-                 std::make_move_iterator(items.end()));
+  NtxSlotViews left(items.begin(), items.begin() + static_cast<long>(half));
+  left.push_back(NtxSlotView{items[half].child, 0, nullptr});
+  const NtxSlotViews upper(items.begin() + static_cast<long>(half) + 1, items.end());
   PageRef fresh = Allocate();
   WriteItems(page.mutable_data(), header_, left);
   WriteItems(fresh.mutable_data(), header_, upper);
   page.MarkDirty();
   fresh.MarkDirty();
-  item = items[half];
+  // The middle entry moves up (it may be the new entry itself).
+  const NtxSlotView middle = items[half];
+  if (middle.key != item.key.data()) std::memcpy(item.key.data(), middle.key, header_.key_size);
+  item.recno = middle.recno;
   item.child = page.offset();
   right = fresh.offset();
 }
@@ -235,8 +247,9 @@ NtxItem NtxTreeEdit::RemoveLast(uint32_t offset, int depth) {
   if (count == 0)
     throw qxdbf::EQxDBFCorruptFile("TQxNTXIndex: \"" + file_name_ + "\" holds an empty page at " +
                                    std::to_string(offset) + " inside its tree");
-  NtxItems items = ReadItems(page.data(), header_);
-  NtxItem last = items[static_cast<size_t>(count) - 1];
+  const uint8_t* slot = PageSlot(page.data(), count - 1);
+  NtxItem last{SlotChild(slot), SlotRecNo(slot), {}};
+  std::memcpy(last.key.data(), SlotKey(slot), header_.key_size);
   RemoveSlot(page.mutable_data(), header_, count - 1);
   // Its subtree (a page whose rightmost child was freed) stays reachable
   // as the rightmost child.
@@ -280,14 +293,16 @@ void NtxTreeEdit::Rebalance(uint32_t offset, int i) {
 }
 
 void NtxTreeEdit::MergeOrBorrow(PageRef& parent, int sep, PageRef& left, PageRef& right, bool fill_right) {
-  NtxItems up = ReadItems(parent.data(), header_);
-  NtxItems seq = ReadItems(left.data(), header_);
-  NtxItems right_items = ReadItems(right.data(), header_);
+  // The three pages are rewritten from views into copies of them.
+  const PageBytes parent_bytes = CopyOf(parent), left_bytes = CopyOf(left), right_bytes = CopyOf(right);
+  NtxSlotViews up = ReadItems(parent_bytes.data(), header_);
+  NtxSlotViews seq = ReadItems(left_bytes.data(), header_);
+  const NtxSlotViews right_items = ReadItems(right_bytes.data(), header_);
   const int left_count = static_cast<int>(seq.size()) - 1;
   const int right_count = static_cast<int>(right_items.size()) - 1;
   // Left entries, the separator over the left's rightmost child, then the
   // right page's entries and rightmost child.
-  NtxItem separator = up[static_cast<size_t>(sep)];
+  NtxSlotView separator = up[static_cast<size_t>(sep)];
   separator.child = seq.back().child;
   seq.back() = separator;
   seq.insert(seq.end(), right_items.begin(), right_items.end());
@@ -296,9 +311,9 @@ void NtxTreeEdit::MergeOrBorrow(PageRef& parent, int sep, PageRef& left, PageRef
   if (donor > half) {
     const int k = (donor - half + 1) / 2;
     const size_t new_left = static_cast<size_t>(fill_right ? left_count - k : left_count + k);
-    NtxItems l(seq.begin(), seq.begin() + static_cast<long>(new_left));
-    l.push_back(NtxItem{seq[new_left].child, 0, {}});
-    NtxItems r(seq.begin() + static_cast<long>(new_left) + 1, seq.end());
+    NtxSlotViews l(seq.begin(), seq.begin() + static_cast<long>(new_left));
+    l.push_back(NtxSlotView{seq[new_left].child, 0, nullptr});
+    const NtxSlotViews r(seq.begin() + static_cast<long>(new_left) + 1, seq.end());
     WriteItems(left.mutable_data(), header_, l);
     WriteItems(right.mutable_data(), header_, r);
     up[static_cast<size_t>(sep)] = seq[new_left];

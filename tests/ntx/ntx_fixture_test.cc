@@ -86,14 +86,18 @@ TEST_P(FixtureWalk, WalksInTheWritersOrderBothWaysWithAndWithoutDeleted) {
   for (bool set_deleted : {false, true}) {
     FixtureTable t(GetParam(), set_deleted);
     const std::vector<int> expected = Expected(keys, set_deleted);
+    // Deleted records among the index's entries, so that the walk with
+    // SetDeleted has some to skip (the unique index keeps the first record
+    // of each key, none of them deleted in this table).
+    if (set_deleted && !t.index().Unique()) {
+      ASSERT_LT(expected.size(), keys.in_order.size()) << GetParam();
+    }
     EXPECT_EQ(t.Forward(), expected) << GetParam() << " SetDeleted " << set_deleted;
     EXPECT_EQ(t.Backward(), expected) << GetParam() << " SetDeleted " << set_deleted;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllFixtures, FixtureWalk, testing::ValuesIn(kAll));
-
-TEST(FixtureWalk, DeletedRecordsAreThereToSkip) { EXPECT_GT(DeletedRecords().size(), 30u); }
 
 // The first visible entry a seek must land on, found by a plain scan of the
 // stored keys in tree order.

@@ -6,6 +6,10 @@
 
 #include "dbf/code_page.h"
 #include "dbf/errors.h"
+#include "dbf/platform_file.h"
+#include "dbf/proxy_stream.h"
+#include "ntx/ntx_format.h"
+#include "ntx/ntx_page_cache.h"
 #include "ntx_test_table.h"
 
 namespace {
@@ -98,20 +102,63 @@ TEST(NtxTree, AutoLimitFollowsTheTableSize) {
   EXPECT_EQ(t.index().Buffers().Limit(), 12);
 }
 
+// Three one-page blocks and a counter about to wrap: after the wrap the
+// block evicted is still the one used longest ago. Reads of the file tell
+// a page served from the cache (none) from one read again (one).
 TEST(NtxTree, StampsWrapAndKeepTheirOrder) {
   KeyTable t(Keys(30), 10, 2);
-  t.Open();
-  t.index().Buffers().SetCounter(-5);
-  EXPECT_EQ(t.Forward(), t.order());
-  EXPECT_GT(t.index().Buffers().Counter(), 5);
+  qxdbf::TProxyStream stream;
+  stream.SetFileName(t.ntx_path());
+  stream.Open();
+  ASSERT_TRUE(stream.IsOpen());
+  ASSERT_GE(stream.GetSize(), 5 * qxntx::kNtxPageSize);
+  std::vector<uint8_t> head(qxntx::kNtxPageSize);
+  ASSERT_EQ(stream.Read(head.data(), qxntx::kNtxPageSize), qxntx::kNtxPageSize);
+  const qxntx::NtxHeader header = qxntx::DecodeHeader(head.data(), t.ntx_path());
+  qxntx::TQxNTXBuffers cache;
+  cache.Configure(qxntx::lbtLimited, 3, 1);
+  cache.SetCounter(-6);
+  const auto reads_of = [&](int page) {
+    const int64_t before = qxdbf::ThreadPlatformCalls().reads;
+    cache.GetNTXBuffer(stream, static_cast<uint32_t>(page * qxntx::kNtxPageSize), header, t.ntx_path());
+    return qxdbf::ThreadPlatformCalls().reads - before;
+  };
+  EXPECT_EQ(reads_of(1), 1);
+  EXPECT_EQ(reads_of(2), 1);
+  EXPECT_EQ(reads_of(3), 1);
+  EXPECT_EQ(reads_of(1), 0);  // the counter wraps here
+  ASSERT_EQ(cache.Counter(), 6);
+  EXPECT_EQ(reads_of(4), 1);  // evicts page 2, used longest ago
+  EXPECT_EQ(reads_of(3), 0);
+  EXPECT_EQ(reads_of(1), 0);
+  EXPECT_EQ(reads_of(2), 1);
 }
 
+// A search made before costs an exclusive table's index no lock and no
+// read (its header cannot change under it), FLock and UnLock included; a
+// shared one locks the index and re-reads its header for the same search.
 TEST(NtxTree, ExclusiveTablesTrustTheirCacheAndTakeNoLock) {
-  KeyTable t(Keys(50), 10, 4);
-  t.Open(qxdbf::kReadWriteExclusive);
-  EXPECT_EQ(t.Forward(), t.order());
-  EXPECT_TRUE(t.index().FLock());
-  EXPECT_TRUE(t.index().UnLock());
+  for (const uint32_t mode : {qxdbf::kReadWriteExclusive, qxdbf::kReadWriteShared}) {
+    const bool exclusive = mode == qxdbf::kReadWriteExclusive;
+    SCOPED_TRACE(exclusive ? "exclusive" : "shared");
+    KeyTable t(Keys(50), 10, 4);
+    t.Open(mode);
+    EXPECT_EQ(t.Forward(), t.order());
+    const std::string key = ntx_test::Pad("K100", 10);  // record 1
+    ASSERT_EQ(t.index().FindKey(key, false, false), 1);
+    const qxdbf::PlatformCallCounts before = qxdbf::ThreadPlatformCalls();
+    ASSERT_EQ(t.index().FindKey(key, false, false), 1);
+    EXPECT_TRUE(t.index().FLock());
+    EXPECT_TRUE(t.index().UnLock());
+    const qxdbf::PlatformCallCounts& now = qxdbf::ThreadPlatformCalls();
+    if (exclusive) {
+      EXPECT_EQ(now.locks - before.locks, 0);
+      EXPECT_EQ(now.reads - before.reads, 0);
+    } else {
+      EXPECT_GT(now.locks - before.locks, 0);
+      EXPECT_GT(now.reads - before.reads, 0);
+    }
+  }
 }
 
 }  // namespace
