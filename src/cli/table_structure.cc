@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/usage_error.h"
+#include "dbf/ascii.h"
 #include "dbf/language_driver.h"
 
 namespace qxdbf_cli {
@@ -66,7 +67,7 @@ int Number(const std::string& text, const std::string& field, const char* what, 
 // Up to 10 letters, digits and underscores, a letter first.
 std::string CheckedName(const std::string& word) {
   std::string name;
-  for (char c : word) name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char c : word) name += qxdbf::AsciiUpper(c);
   bool ok = !name.empty() && name.size() <= 10 && std::isalpha(static_cast<unsigned char>(name[0]));
   for (char c : name) ok = ok && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
   if (!ok) throw CliUsageError("'" + word + "' is no field name (up to 10 letters, digits or _, a letter first)");
@@ -79,7 +80,7 @@ void ParseField(const std::string& item, qxdbf::TQxDBFFieldDefs& defs, xBaseVers
     throw CliUsageError("'" + Trimmed(item) + "' is not NAME TYPE [LENGTH [DECIMALS]]");
   const std::string name = CheckedName(words[0]);
   if (defs.IndexOf(name) >= 0) throw CliUsageError("field " + name + " is given twice");
-  const char type = static_cast<char>(std::toupper(static_cast<unsigned char>(words[1][0])));
+  const char type = qxdbf::AsciiUpper(words[1][0]);
   if (std::string(kTypeLetters).find(type) == std::string::npos)
     throw CliUsageError("field " + name + ": unknown type " + words[1] + " (one of " + kTypeLetters + ")");
   const int fixed = FixedLength(type, version);

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "dbf/ascii.h"
 #include "dbf/coding.h"
 #include "dbf/errors.h"
 #include "dbf/kill_point.h"
@@ -26,7 +27,7 @@ constexpr int64_t kDirectTrial = 256;
 std::string Squeezed(const std::string& text) {
   std::string out;
   for (char c : text)
-    if (c != ' ' && c != '\t') out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (c != ' ' && c != '\t') out += qxdbf::AsciiUpper(c);
   return out;
 }
 
@@ -219,7 +220,7 @@ bool NtxBuild::DirectInto(const uint8_t* record, uint8_t* key, uint32_t& sort_nu
   for (; i < size; ++i) {
     const uint8_t c = field[i];
     zero = zero || c == 0;
-    key[i] = direct_upper_ ? static_cast<uint8_t>(c - ((static_cast<uint8_t>(c - 'a') < 26) << 5)) : c;
+    key[i] = direct_upper_ ? qxdbf::AsciiUpper(c) : c;
   }
   sort_number = TextSortNumber(key, size);
   return !zero;
