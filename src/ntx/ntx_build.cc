@@ -10,6 +10,7 @@
 #include "dbf/kill_point.h"
 #include "dbf/platform_file.h"
 #include "dbf/temp_file.h"
+#include "expr/key_text.h"
 
 namespace qxntx {
 
@@ -29,16 +30,6 @@ std::string Squeezed(const std::string& text) {
   for (char c : text)
     if (c != ' ' && c != '\t') out += qxdbf::AsciiUpper(c);
   return out;
-}
-
-// A text key's sort number as the expression evaluator gives it: the
-// first four bytes, the byte at min(size - 1, 3) the most significant. A
-// different number would fail the trial against the evaluator and turn
-// the direct copy off.
-uint32_t TextSortNumber(const uint8_t* key, size_t size) {
-  uint32_t n = 0;
-  for (size_t i = std::min<size_t>(size, 4); i > 0; --i) n = (n << 8) | key[i - 1];
-  return n;
 }
 }  // namespace
 
@@ -222,7 +213,7 @@ bool NtxBuild::DirectInto(const uint8_t* record, uint8_t* key, uint32_t& sort_nu
     zero = zero || c == 0;
     key[i] = direct_upper_ ? qxdbf::AsciiUpper(c) : c;
   }
-  sort_number = TextSortNumber(key, size);
+  sort_number = qxexpr::TextSortNumber(key, size);
   return !zero;
 }
 
