@@ -333,7 +333,7 @@ std::unique_ptr<Node> Parser::FunctionCall(const Token& name) {
     for (const auto& arg : node->args) node->scope = CombineScopes(node->scope, arg->scope, arg->position);
   }
   if (node->args.empty() && !count_star && info.min_args > 0 && info.id != FunctionId::kGetDate)
-    throw EQxExprError("Type mismatch in expression", name.position);
+    ThrowTypeMismatch(name.position);
   TypeFunctionCall(*node, info);
   if (info.id == FunctionId::kGetDate) node->scope = Scope::kConstant;
   // What varies by record without reading a field.
