@@ -53,7 +53,7 @@ Money ShapeQuantity(Money stock, bool sem_estoque) {
 // weight or price after the product part: the point of sale wants the
 // first five characters.
 std::string ShapeBarCode(const std::string& stored) {
-  std::string code = Trim(tiraEspacos(stored));
+  std::string code(qxdbf::Trim(tiraEspacos(stored), qxdbf::Blanks::kControl));
   if (!code.empty() && code[0] == '2' && code.size() <= 10) code = completaDireita(code, 5);
   return code;
 }

@@ -9,6 +9,7 @@
 #include "cli/usage_error.h"
 #include "dbf/ascii.h"
 #include "dbf/language_driver.h"
+#include "dbf/text_functions.h"
 
 namespace qxdbf_cli {
 
@@ -49,12 +50,6 @@ std::vector<std::string> Words(const std::string& text) {
   return words;
 }
 
-std::string Trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 int Number(const std::string& text, const std::string& field, const char* what, int max) {
   char* end = nullptr;
   const long value = std::strtol(text.c_str(), &end, 10);
@@ -77,7 +72,8 @@ std::string CheckedName(const std::string& word) {
 void ParseField(const std::string& item, qxdbf::TQxDBFFieldDefs& defs, xBaseVersion version) {
   const std::vector<std::string> words = Words(item);
   if (words.size() < 2 || words.size() > 4 || words[1].size() != 1)
-    throw CliUsageError("'" + Trimmed(item) + "' is not NAME TYPE [LENGTH [DECIMALS]]");
+    throw CliUsageError("'" + std::string(qxdbf::Trim(item, qxdbf::Blanks::kSpaceOrTab)) +
+                        "' is not NAME TYPE [LENGTH [DECIMALS]]");
   const std::string name = CheckedName(words[0]);
   if (defs.IndexOf(name) >= 0) throw CliUsageError("field " + name + " is given twice");
   const char type = qxdbf::AsciiUpper(words[1][0]);
@@ -102,7 +98,8 @@ void ParseField(const std::string& item, qxdbf::TQxDBFFieldDefs& defs, xBaseVers
 void ParseFieldList(const std::string& text, qxdbf::TQxDBFFieldDefs& defs, xBaseVersion version) {
   std::istringstream in(text);
   for (std::string item; std::getline(in, item, ',');) {
-    if (Trimmed(item).empty()) throw CliUsageError("an empty field in \"" + text + "\"");
+    if (qxdbf::Trim(item, qxdbf::Blanks::kSpaceOrTab).empty())
+      throw CliUsageError("an empty field in \"" + text + "\"");
     ParseField(item, defs, version);
   }
   if (defs.Empty()) throw CliUsageError("--fields names no field");
