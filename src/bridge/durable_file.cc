@@ -1,19 +1,23 @@
 #include "bridge/durable_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cerrno>
-#include <system_error>
+#include <cstdint>
+
+#include "dbf/errors.h"
 
 namespace veltrix {
 
 namespace {
 
-[[noreturn]] void RaiseErrno(const std::string& what) {
-  throw std::system_error(errno, std::generic_category(), what);
+using qxdbf::PlatformFile;
+
+[[noreturn]] void RaiseIoError(const std::string& what, const std::string& reason) {
+  throw qxdbf::EQxDBFIoError(what + ": " + reason);
 }
+
+// A failure of a file-system call, whose reason the platform layer kept.
+[[noreturn]] void RaiseLastError(const std::string& what) { RaiseIoError(what, qxdbf::LastSystemErrorText()); }
 
 std::string DirectoryOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
@@ -21,19 +25,18 @@ std::string DirectoryOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// A file descriptor closed on every path out.
-struct Descriptor {
-  int fd;
-  ~Descriptor() {
-    if (fd >= 0) close(fd);
-  }
-};
-
 void SyncDirectoryOf(const std::string& path) {
   const std::string dir = DirectoryOf(path);
-  Descriptor d{open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-  if (d.fd < 0) RaiseErrno("open " + dir);
-  if (fsync(d.fd) != 0) RaiseErrno("fsync " + dir);
+  if (!qxdbf::SyncDirectory(dir)) RaiseLastError("fsync " + dir);
+}
+
+// The position `offset` of the file, which the platform layer addresses
+// with a signed 32-bit number.
+void SeekTo(PlatformFile& file, uint64_t offset, const std::string& path) {
+  if (offset > static_cast<uint64_t>(INT32_MAX))
+    RaiseIoError("write " + path, PlatformFile::ErrorText(EFBIG));
+  if (file.Seek(static_cast<int32_t>(offset), qxdbf::kSeekFromBeginning) < 0)
+    RaiseIoError("write " + path, file.LastErrorText());
 }
 
 }  // namespace
@@ -43,41 +46,34 @@ void WriteFileDurably(const std::string& path, const std::string& content) {
   {
     // For the owner and its group only: what the bridge keeps is nobody
     // else's to read.
-    Descriptor d{open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0640)};
-    if (d.fd < 0) RaiseErrno("open " + temporary);
-    size_t done = 0;
-    while (done < content.size()) {
-      const ssize_t n = write(d.fd, content.data() + done, content.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) RaiseErrno("write " + temporary);
-      done += static_cast<size_t>(n);
-    }
-    if (fsync(d.fd) != 0) RaiseErrno("fsync " + temporary);
+    PlatformFile file;
+    if (!file.Create(temporary, 0640)) RaiseIoError("open " + temporary, file.LastErrorText());
+    WriteAt(file, 0, content, temporary);
+    if (!file.Sync()) RaiseIoError("fsync " + temporary, file.LastErrorText());
   }
-  if (rename(temporary.c_str(), path.c_str()) != 0) RaiseErrno("rename " + temporary);
+  if (!qxdbf::ReplaceFile(temporary, path)) RaiseLastError("rename " + temporary);
   SyncDirectoryOf(path);
 }
 
 void RemoveFileDurably(const std::string& path) {
-  if (unlink(path.c_str()) != 0) {
-    if (errno == ENOENT) return;
-    RaiseErrno("unlink " + path);
+  if (!qxdbf::DeleteFile(path)) {
+    if (qxdbf::LastFailureWasMissingFile()) return;
+    RaiseLastError("unlink " + path);
   }
   SyncDirectoryOf(path);
 }
 
 bool ReadWholeFile(const std::string& path, std::string& content) {
-  Descriptor d{open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (d.fd < 0) {
-    if (errno == ENOENT) return false;
-    RaiseErrno("open " + path);
+  PlatformFile file;
+  if (!file.OpenBeside(path)) {
+    if (file.LastFailureWasMissingFile()) return false;
+    RaiseIoError("open " + path, file.LastErrorText());
   }
   content.clear();
   char buffer[4096];
   while (true) {
-    const ssize_t n = read(d.fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) RaiseErrno("read " + path);
+    const int32_t n = file.Read(buffer, sizeof buffer);
+    if (n < 0) RaiseIoError("read " + path, file.LastErrorText());
     if (n == 0) return true;
     content.append(buffer, static_cast<size_t>(n));
   }
@@ -86,36 +82,31 @@ bool ReadWholeFile(const std::string& path, std::string& content) {
 void SyncFile(const std::string& path) {
   // Any descriptor of the file flushes its dirty pages, also those written
   // through the table's own descriptor.
-  Descriptor d{open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (d.fd < 0) RaiseErrno("open " + path);
-  if (fsync(d.fd) != 0) RaiseErrno("fsync " + path);
+  PlatformFile file;
+  if (!file.OpenBeside(path)) RaiseIoError("open " + path, file.LastErrorText());
+  if (!file.Sync()) RaiseIoError("fsync " + path, file.LastErrorText());
 }
 
-int OpenForWriting(const std::string& path) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) RaiseErrno("open " + path);
-  return fd;
+void OpenForWriting(PlatformFile& file, const std::string& path) {
+  if (!file.Open(path, qxdbf::kFileAccessWrite, false)) RaiseIoError("open " + path, file.LastErrorText());
 }
 
-void WriteAt(int fd, uint64_t offset, const std::string& bytes, const std::string& path) {
+void WriteAt(PlatformFile& file, uint64_t offset, const std::string& bytes, const std::string& path) {
+  SeekTo(file, offset, path);
   size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) RaiseErrno("write " + path);
+    const size_t chunk = std::min<size_t>(bytes.size() - done, INT32_MAX);
+    const int32_t n = file.Write(bytes.data() + done, static_cast<int32_t>(chunk));
+    if (n <= 0) RaiseIoError("write " + path, file.LastErrorText());
     done += static_cast<size_t>(n);
   }
 }
 
-void WriteAtDurably(int fd, uint64_t offset, const std::string& bytes, const std::string& path) {
-  WriteAt(fd, offset, bytes, path);
+void WriteAtDurably(PlatformFile& file, uint64_t offset, const std::string& bytes, const std::string& path) {
+  WriteAt(file, offset, bytes, path);
   // The data and what reading it back needs (the size, when it grew); the
   // times are not worth a journal commit of their own.
-  if (fdatasync(fd) != 0) RaiseErrno("fdatasync " + path);
-}
-
-void CloseFile(int fd) {
-  if (fd >= 0) close(fd);
+  if (!file.Sync(true)) RaiseIoError("fdatasync " + path, file.LastErrorText());
 }
 
 }  // namespace veltrix

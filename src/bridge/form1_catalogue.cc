@@ -14,6 +14,8 @@
 #include "bridge/funcoes.h"
 #include "bridge/money.h"
 #include "bridge/product_description.h"
+#include "dbf/ascii.h"
+#include "dbf/text_functions.h"
 
 namespace veltrix {
 
@@ -35,7 +37,7 @@ int64_t Percentage(int64_t done, int64_t total) {
 }
 
 std::string LowerCase(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  qxdbf::AsciiLowerInPlace(s);
   return s;
 }
 
@@ -51,7 +53,7 @@ Money ShapeQuantity(Money stock, bool sem_estoque) {
 // weight or price after the product part: the point of sale wants the
 // first five characters.
 std::string ShapeBarCode(const std::string& stored) {
-  std::string code = Trim(tiraEspacos(stored));
+  std::string code(qxdbf::Trim(tiraEspacos(stored), qxdbf::Blanks::kControl));
   if (!code.empty() && code[0] == '2' && code.size() <= 10) code = completaDireita(code, 5);
   return code;
 }

@@ -60,8 +60,6 @@ size_t posicaoUltima(std::string_view c, std::string_view s) {
   return at == std::string_view::npos ? 0 : at + 1;
 }
 
-std::string Trim(std::string_view s) { return std::string(qxdbf::Trim(s, qxdbf::Blanks::kControl)); }
-
 std::string tiraEspacos(std::string_view s) {
   std::string out;
   out.reserve(s.size());

@@ -96,13 +96,12 @@ bool LastJournalEntry(const std::string& content, std::string& text) {
 JournalLog::~JournalLog() { Close(); }
 
 void JournalLog::Close() {
-  CloseFile(fd_);
-  fd_ = -1;
+  file_.Close();
 }
 
 void JournalLog::Write(const std::string& text) {
   const std::string entry = EntryOf(next_seq_, text);
-  if (fd_ < 0 || next_offset_ + entry.size() > kJournalMax) {
+  if (!file_.IsOpen() || next_offset_ + entry.size() > kJournalMax) {
     Create(text);
     return;
   }
@@ -110,9 +109,9 @@ void JournalLog::Write(const std::string& text) {
     // In two writes, so that the crash tests can stop the process between
     // them, with half the entry in the file.
     const size_t half = entry.size() / 2;
-    WriteAt(fd_, next_offset_, entry.substr(0, half), path_);
+    WriteAt(file_, next_offset_, entry.substr(0, half), path_);
     KillPoint("diario-meio");
-    WriteAtDurably(fd_, next_offset_ + half, entry.substr(half), path_);
+    WriteAtDurably(file_, next_offset_ + half, entry.substr(half), path_);
   } catch (...) {
     // Whatever reached the file after the last whole entry, the next write
     // starts a fresh file rather than append after it.
@@ -132,7 +131,7 @@ void JournalLog::Create(const std::string& text) {
   // file growing: a flush of their data is then all a save needs.
   content.resize(std::max<uint64_t>(content.size(), kJournalPadded), '\0');
   WriteFileDurably(path_, content);
-  fd_ = OpenForWriting(path_);
+  OpenForWriting(file_, path_);
   next_offset_ = next;
   next_seq_ = 2;
 }

@@ -32,6 +32,8 @@
 #include <cstdint>
 #include <string>
 
+#include "dbf/platform_file.h"
+
 namespace veltrix {
 
 inline constexpr uint64_t kJournalPage = 4096;
@@ -53,7 +55,7 @@ class JournalLog {
   JournalLog& operator=(const JournalLog&) = delete;
 
   // Makes `text` the log's last entry, on disk when this returns. Raises
-  // std::system_error with the system's reason; the entry before then still
+  // EQxDBFIoError with the system's reason; the entry before then still
   // counts, and the next write creates the log anew.
   void Write(const std::string& text);
   // Removes the file (nothing when absent).
@@ -64,7 +66,7 @@ class JournalLog {
   void Close();
 
   std::string path_;
-  int fd_ = -1;              // open on the log this process created, else -1
+  qxdbf::PlatformFile file_;  // open on the log this process created, else closed
   uint64_t next_offset_ = 0; // where the next entry goes
   uint64_t next_seq_ = 0;    // the next entry's sequence number
 };

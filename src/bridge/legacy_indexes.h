@@ -24,10 +24,10 @@ inline constexpr const char* kIndexRepairListName = "veltrix-indices.pendentes";
 class IndexRepairList {
  public:
   // Reads the list at `path` (empty when the file is absent); raises
-  // std::system_error when it cannot be read.
+  // EQxDBFIoError when it cannot be read.
   void Load(const std::string& path);
   // Lists `table` on the disk (nothing when listed already); raises
-  // std::system_error with the system's reason.
+  // EQxDBFIoError with the system's reason.
   void Add(const std::string& table);
   void Remove(const std::string& table);
   bool Contains(const std::string& table) const { return tables_.count(table) != 0; }

@@ -14,7 +14,7 @@ constexpr size_t kSquareMetreNameWidth = 22;
 std::string ve_descricao(std::string_view nome, std::string_view unid) {
   unid = qxdbf::TrimRight(unid, qxdbf::Blanks::kControl);
   if (unid == "M2") return tiraEspacos(nome.substr(0, kSquareMetreNameWidth));
-  return Trim(nome);
+  return std::string(qxdbf::Trim(nome, qxdbf::Blanks::kControl));
 }
 
 }  // namespace veltrix

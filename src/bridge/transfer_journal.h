@@ -58,7 +58,7 @@ class TransferJournal {
   // Points the journal at `path`; a file open before is let go.
   void SetPath(const std::string& path);
   // Saves the durable part of `state`, or removes the file when nothing is
-  // pending. Raises std::system_error with the system's reason.
+  // pending. Raises EQxDBFIoError with the system's reason.
   void Save(const RunState& state);
 
  private:

@@ -28,6 +28,7 @@
 #include "dbf/dbf_ntx.h"
 #include "dbf/file_swap.h"
 #include "dbf/memo_file.h"
+#include "dbf/table_header.h"
 #include "ntx/ntx_format.h"
 #include "ntx/ntx_page_cipher.h"
 
@@ -89,9 +90,9 @@ void Finish(std::fstream& file, const std::string& copy) {
 // `to` into the copy.
 void RecipherRecords(qxdbf::TQxDBFNTX& table, qxdbf::TQxDBFCrypt& to, const std::string& copy) {
   std::fstream file = OpenCopy(table.DBFFileName(), copy);
-  uint8_t head[12] = {};
+  uint8_t head[qxdbf::kHeaderSize] = {};
   file.read(reinterpret_cast<char*>(head), sizeof head);
-  const int64_t header_length = qxdbf::DecodeLE16(head + 8);
+  const int64_t header_length = qxdbf::DecodeLE16(head + qxdbf::kHeaderLengthOffset);
   const int32_t size = table.RecordSize();
   std::vector<uint8_t> record(static_cast<size_t>(size));
   const int32_t count = table.RecordCount();

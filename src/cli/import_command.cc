@@ -31,6 +31,7 @@
 #include "cli/json_row_reader.h"
 #include "cli/memo_text.h"
 #include "cli/usage_error.h"
+#include "dbf/ascii.h"
 #include "dbf/dbf_ntx.h"
 #include "dbf/errors.h"
 
@@ -78,7 +79,7 @@ ImportArgs ParseImportArgs(std::vector<std::string> args) {
 std::string FormatOfName(const std::string& name) {
   const size_t dot = name.rfind('.');
   std::string extension = dot == std::string::npos ? "" : name.substr(dot + 1);
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  qxdbf::AsciiLowerInPlace(extension);
   return extension == "tsv" || extension == "jsonl" || extension == "json" ? extension : "csv";
 }
 

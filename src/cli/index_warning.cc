@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "dbf/ascii.h"
+
 namespace qxdbf_cli {
 
 namespace {
@@ -12,7 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  qxdbf::AsciiLowerInPlace(text);
   return text;
 }
 

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "cli/usage_error.h"
+#include "dbf/ascii.h"
 #include "dbf/language_driver.h"
+#include "dbf/text_functions.h"
 
 namespace qxdbf_cli {
 
@@ -48,12 +50,6 @@ std::vector<std::string> Words(const std::string& text) {
   return words;
 }
 
-std::string Trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 int Number(const std::string& text, const std::string& field, const char* what, int max) {
   char* end = nullptr;
   const long value = std::strtol(text.c_str(), &end, 10);
@@ -66,7 +62,7 @@ int Number(const std::string& text, const std::string& field, const char* what, 
 // Up to 10 letters, digits and underscores, a letter first.
 std::string CheckedName(const std::string& word) {
   std::string name;
-  for (char c : word) name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char c : word) name += qxdbf::AsciiUpper(c);
   bool ok = !name.empty() && name.size() <= 10 && std::isalpha(static_cast<unsigned char>(name[0]));
   for (char c : name) ok = ok && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
   if (!ok) throw CliUsageError("'" + word + "' is no field name (up to 10 letters, digits or _, a letter first)");
@@ -76,10 +72,11 @@ std::string CheckedName(const std::string& word) {
 void ParseField(const std::string& item, qxdbf::TQxDBFFieldDefs& defs, xBaseVersion version) {
   const std::vector<std::string> words = Words(item);
   if (words.size() < 2 || words.size() > 4 || words[1].size() != 1)
-    throw CliUsageError("'" + Trimmed(item) + "' is not NAME TYPE [LENGTH [DECIMALS]]");
+    throw CliUsageError("'" + std::string(qxdbf::Trim(item, qxdbf::Blanks::kSpaceOrTab)) +
+                        "' is not NAME TYPE [LENGTH [DECIMALS]]");
   const std::string name = CheckedName(words[0]);
   if (defs.IndexOf(name) >= 0) throw CliUsageError("field " + name + " is given twice");
-  const char type = static_cast<char>(std::toupper(static_cast<unsigned char>(words[1][0])));
+  const char type = qxdbf::AsciiUpper(words[1][0]);
   if (std::string(kTypeLetters).find(type) == std::string::npos)
     throw CliUsageError("field " + name + ": unknown type " + words[1] + " (one of " + kTypeLetters + ")");
   const int fixed = FixedLength(type, version);
@@ -101,7 +98,8 @@ void ParseField(const std::string& item, qxdbf::TQxDBFFieldDefs& defs, xBaseVers
 void ParseFieldList(const std::string& text, qxdbf::TQxDBFFieldDefs& defs, xBaseVersion version) {
   std::istringstream in(text);
   for (std::string item; std::getline(in, item, ',');) {
-    if (Trimmed(item).empty()) throw CliUsageError("an empty field in \"" + text + "\"");
+    if (qxdbf::Trim(item, qxdbf::Blanks::kSpaceOrTab).empty())
+      throw CliUsageError("an empty field in \"" + text + "\"");
     ParseField(item, defs, version);
   }
   if (defs.Empty()) throw CliUsageError("--fields names no field");

@@ -4,6 +4,7 @@
 #include "dbf/decimal_text.h"
 #include "dbf/errors.h"
 #include "dbf/field.h"
+#include "dbf/text_functions.h"
 #include "expr/expr_parser.h"
 
 namespace qxdbf_cli {
@@ -11,12 +12,6 @@ namespace qxdbf_cli {
 namespace {
 
 using qxexpr::Value;
-
-std::string Trimmed(const std::string& text) {
-  const size_t b = text.find_first_not_of(' ');
-  if (b == std::string::npos) return std::string();
-  return text.substr(b, text.find_last_not_of(' ') - b + 1);
-}
 
 [[noreturn]] void Refuse(const std::string& text, const std::string& what, const std::string& field,
                          const qxntx::TQxNTXIndex& index) {
@@ -27,7 +22,7 @@ std::string Trimmed(const std::string& text) {
 // The value of `text` as field `field` holds it; blank is null.
 Value FieldValue(const std::string& text, qxdbf::TField& field, const qxntx::TQxNTXIndex& index) {
   Value v;
-  const std::string t = Trimmed(text);
+  const std::string t(qxdbf::Trim(text, qxdbf::Blanks::kSpace));
   const qxdbf::TFieldType type = field.DataType();
   if (qxexpr::IsTextType(type)) {
     v.SetString(text);

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "dbf/ascii.h"
 #include "dbf/coding.h"
 
 namespace qxdbf {
@@ -89,7 +90,7 @@ namespace qxdbf {
 
 char AnsiUpper(char c) {
   const auto b = static_cast<uint8_t>(c);
-  if (b >= 'a' && b <= 'z') return static_cast<char>(b - 32);
+  if (b < 0x80) return AsciiUpper(c);
   if (b >= 0xE0 && b <= 0xFE && b != 0xF7) return static_cast<char>(b - 32);
   switch (b) {
     case 0x9A: return static_cast<char>(0x8A);  // s caron

@@ -10,19 +10,6 @@
 
 namespace qxdbf {
 
-namespace {
-
-// Field names are compared without regard to case; only the letters a to z
-// are folded, so names stored in a multi-byte or national code page keep
-// their bytes.
-std::string AsciiUpperCase(std::string name) {
-  for (char& c : name)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return name;
-}
-
-}  // namespace
-
 // Running positions while the descriptor array is read.
 struct DbfFile::ReadState {
   int32_t file_size = 0;
@@ -172,7 +159,10 @@ void DbfFile::AddField(TQxDBFFieldDefs& defs, const uint8_t* stored, ReadState& 
   TQxDBFFieldDef& def = defs.Add();
   def.Rec().Decode(block);
   if (state.narrow_text_lengths && def.field_type() == 'C') def.Rec().NarrowLength();
-  def.SetName(AsciiUpperCase(std::string(Trim(def.Rec().Name(), Blanks::kSpace))));
+  // Field names are compared without regard to case; only the letters a to
+  // z are folded, so names stored in a multi-byte or national code page keep
+  // their bytes.
+  def.SetName(UpperAscii(std::string(Trim(def.Rec().Name(), Blanks::kSpace))));
   def.FieldFlag().SetFieldFlag(def.Rec().Flags());
   if (def.field_type() != 'E') def.Setextend_type(dbftUndefined);
 

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "dbf/ascii.h"
 #include "dbf/coding.h"
 
 namespace qxdbf {
@@ -51,8 +52,8 @@ std::string MemoFileNameOtherCase(const std::string& memo_name) {
   const size_t dot = other.find_last_of('.');
   if (dot == std::string::npos) return other;
   for (size_t i = dot + 1; i < other.size(); ++i) {
-    const auto c = static_cast<unsigned char>(other[i]);
-    other[i] = static_cast<char>(std::isupper(c) ? std::tolower(c) : std::toupper(c));
+    const char c = other[i];
+    other[i] = AsciiUpper(c) == c ? AsciiLower(c) : AsciiUpper(c);
   }
   return other;
 }

@@ -82,8 +82,9 @@ class PlatformFile {
   bool OpenBeside(const std::string& path);
   // Creates `path` for reading and writing, or empties it when it exists,
   // holding LOCK_EX. The existing file is emptied only after the exclusive
-  // lock is granted, so a file someone else has open is left untouched.
-  bool Create(const std::string& path);
+  // lock is granted, so a file someone else has open is left untouched. A
+  // new file gets `permissions` less the umask.
+  bool Create(const std::string& path, int permissions = 0666);
   // Closes the descriptor, which releases the share lock and every byte-range
   // lock, and forgets the held ranges. Does nothing when closed.
   void Close();
@@ -121,6 +122,10 @@ class PlatformFile {
   // in many calls; a size found below the one of the last reservation (a
   // truncation, which gives reserved space back) makes it ask afresh.
   bool Reserve(int64_t end, int64_t beyond = 0);
+  // Puts on the disk what was written into the file through any of its
+  // descriptors: the data, what reading it back needs (the size) and, unless
+  // `data_only`, the times too. A read-only open may flush.
+  bool Sync(bool data_only = false);
 
   // Locks bytes [offset, offset + length) without waiting. Refused when any
   // byte is locked by another descriptor or process, when this file already
@@ -134,6 +139,8 @@ class PlatformFile {
 
   // System text of the last failure of this file.
   const std::string& LastErrorText() const { return last_error_; }
+  // Whether that failure was a missing file.
+  bool LastFailureWasMissingFile() const;
 
   // System text for an error number.
   static std::string ErrorText(int error_number);
@@ -151,6 +158,7 @@ class PlatformFile {
   int64_t reserved_end_ = 0;           // space taken up to here by Reserve...
   int64_t reserved_size_ = 0;          // ... when the file had this size
   std::string last_error_;             // text of the last failure
+  int last_error_number_ = 0;          // its system error number
 };
 
 // System calls made through PlatformFile by the calling thread, by kind:
@@ -182,6 +190,19 @@ bool ReplaceFile(const std::string& from, const std::string& to);
 // private temporary name and then renamed into place is then readable by
 // whoever could read the file it replaces.
 bool CopyFileMode(const std::string& model, const std::string& path);
+// Creates a new, empty file named by `name_template`, whose last six
+// characters "XXXXXX" are replaced in place to make the name unique, and
+// closes it. False when it cannot be created.
+bool CreateUniqueFile(char* name_template);
+// Puts on the disk the entries of `directory` (a file created, renamed or
+// removed in it), so that the change survives a power cut.
+bool SyncDirectory(const std::string& directory);
+// System text of the reason the last of the calls above (outside
+// PlatformFile) made by this thread failed; read it right after the failure.
+std::string LastSystemErrorText();
+// Whether the last failure of such a call was a missing file.
+bool LastFailureWasMissingFile();
+
 // Last modification of the file in seconds since 1970-01-01 UTC; -1 when the
 // file cannot be examined.
 int64_t FileModificationTime(const std::string& path);

@@ -70,9 +70,12 @@ PlatformCallCounts& ThreadPlatformCalls() { return call_counts; }
 PlatformFile::~PlatformFile() { Close(); }
 
 bool PlatformFile::Fail(int error_number) {
+  last_error_number_ = error_number;
   last_error_ = ErrorText(error_number);
   return false;
 }
+
+bool PlatformFile::LastFailureWasMissingFile() const { return last_error_number_ == ENOENT; }
 
 int32_t PlatformFile::FailWithMinusOne(int error_number) {
   Fail(error_number);
@@ -131,9 +134,9 @@ bool PlatformFile::OpenBeside(const std::string& path) {
   return true;
 }
 
-bool PlatformFile::Create(const std::string& path) {
+bool PlatformFile::Create(const std::string& path, int permissions) {
   Close();
-  const int fd = OpenRetrying(path.c_str(), O_RDWR | O_CREAT | kOpenFlags, 0666);
+  const int fd = OpenRetrying(path.c_str(), O_RDWR | O_CREAT | kOpenFlags, static_cast<mode_t>(permissions));
   if (fd < 0) return Fail(errno);
   int error = CheckRegular(fd);
   if (error == 0 && FlockRetrying(fd, LOCK_EX | LOCK_NB) != 0) error = errno;
@@ -256,6 +259,13 @@ bool PlatformFile::Truncate() {
   return rc == 0 || Fail(errno);
 }
 
+bool PlatformFile::Sync(bool data_only) {
+  if (fd_ < 0) return Fail(EBADF);
+  ++call_counts.others;
+  const int rc = data_only ? ::fdatasync(fd_) : ::fsync(fd_);
+  return rc == 0 || Fail(errno);
+}
+
 bool PlatformFile::Reserve(int64_t end, int64_t beyond) {
   if (fd_ < 0) return Fail(EBADF);
   struct stat st;
@@ -373,6 +383,27 @@ bool CopyFileMode(const std::string& model, const std::string& path) {
 bool ReplaceFile(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
+
+bool CreateUniqueFile(char* name_template) {
+  const int fd = ::mkstemp(name_template);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+bool SyncDirectory(const std::string& directory) {
+  const int fd = OpenRetrying(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const int rc = ::fsync(fd);
+  const int error = errno;
+  ::close(fd);
+  errno = error;
+  return rc == 0;
+}
+
+std::string LastSystemErrorText() { return PlatformFile::ErrorText(errno); }
+
+bool LastFailureWasMissingFile() { return errno == ENOENT; }
 
 int64_t FileModificationTime(const std::string& path) {
   struct stat st;

@@ -1,8 +1,5 @@
 #include "dbf/temp_file.h"
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -18,7 +15,7 @@ namespace qxdbf {
 namespace {
 
 constexpr char kPrefix[] = "QxT";
-constexpr char kUniqueTail[] = "XXXXXX";  // replaced by mkstemp
+constexpr char kUniqueTail[] = "XXXXXX";  // replaced by CreateUniqueFile
 // The path buffers historically held a 260-character path and its zero; the
 // buffer grows beyond that when a longer directory is given, rather than
 // failing on a path the file system accepts.
@@ -93,16 +90,14 @@ std::string MakeTempFileName(const std::string& directory, const std::string& ow
   const std::string pattern = dir + prefix + kUniqueTail;
   const size_t needed = pattern.size() + 1;
   if (needed > static_cast<size_t>(INT32_MAX)) return std::string();
-  // mkstemp rewrites its template in place, so it works in a tracked buffer.
+  // The name is made unique in place, so it is built in a tracked buffer.
   TrackedBuffer name("MakeTempFileName",
                      std::max<int32_t>(kMinPathBuffer, static_cast<int32_t>(needed)));
   char* text = reinterpret_cast<char*>(name.data());
   std::memset(text, 0, static_cast<size_t>(name.size()));
   std::memcpy(text, pattern.data(), pattern.size());
 
-  const int fd = ::mkstemp(text);
-  if (fd < 0) return std::string();
-  ::close(fd);
+  if (!CreateUniqueFile(text)) return std::string();
   return std::string(text);
 }
 

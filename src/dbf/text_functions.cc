@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "dbf/ascii.h"
 #include "dbf/errors.h"
 
 namespace qxdbf {
@@ -130,8 +131,7 @@ std::string_view TrimRight(std::string_view text, Blanks blanks) {
 }
 
 std::string UpperAscii(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  AsciiUpperInPlace(text);
   return text;
 }
 

@@ -145,7 +145,7 @@ const Value& MinMax(Node& call, const EvalContext& ctx) {
     return call.value;
   }
   if (a.IsNumeric() != b.IsNumeric() || a.IsText() != b.IsText() || a.IsDateKind() != b.IsDateKind())
-    throw EQxExprError("Type mismatch in expression", call.position);
+    ThrowTypeMismatch(call.position);
   const int c = CompareValues(a, b);
   const bool first = call.function == FunctionId::kMax2 ? c >= 0 : c <= 0;
   return first ? a : b;

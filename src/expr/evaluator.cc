@@ -20,8 +20,6 @@ namespace {
 
 using qxdbf::TFieldType;
 
-[[noreturn]] void Mismatch(const Node& node) { throw EQxExprError("Type mismatch in expression", node.position); }
-
 void ReadStoredValue(Node& node, Value& out) {
   qxdbf::TField& field = *node.field;
   if (node.field_buffer.empty()) node.field_buffer.assign(static_cast<size_t>(field.DataSize()) + 1, 0);
@@ -145,7 +143,7 @@ const Value& EvaluateField(Node& node, const EvalContext& ctx) {
 bool Truth(const Node& node, const Value& v) {
   if (v.type == ValueType::kBoolean) return v.boolean;
   if (v.IsNull()) return false;
-  Mismatch(node);
+  ThrowTypeMismatch(node.position);
 }
 
 // Upper case (by the code page) of a text operand when the options ask for
@@ -180,7 +178,7 @@ bool ValuesEqual(Node& node, const Value& a, const Value& b, const EvalContext& 
 }
 
 bool CheckComparable(const Node& node, const Value& v) {
-  if (v.type == ValueType::kBytes) Mismatch(node);
+  if (v.type == ValueType::kBytes) ThrowTypeMismatch(node.position);
   return true;
 }
 
@@ -231,7 +229,7 @@ bool Contains(Node& node, const EvalContext& ctx) {
   const Value& a = Evaluate(*node.left, ctx);
   const Value& b = Evaluate(*node.right, ctx);
   if (a.IsNull() || b.IsNull()) return false;
-  if (!a.IsText() || !b.IsText()) Mismatch(node);
+  if (!a.IsText() || !b.IsText()) ThrowTypeMismatch(node.position);
   const bool fold = (ctx.options & qxdbf::foCaseInsensitive) && !(ctx.options & qxdbf::foNoPartialCompare);
   const std::string& x = Folded(a, fold, node.scratch_a);
   const std::string& y = Folded(b, fold, node.scratch_b);
@@ -279,7 +277,7 @@ double DayOf(const Node& node, const Value& v) {
   if (v.IsNumeric()) return AsDouble(v);
   double day = 0;
   if (v.IsText() && ParseDateText(v.text, day)) return day;
-  Mismatch(node);
+  ThrowTypeMismatch(node.position);
 }
 
 void AddTexts(Node& node, const Value& a, const Value& b, const EvalContext& ctx) {
@@ -332,7 +330,7 @@ const Value& Arithmetic(Node& node, const EvalContext& ctx) {
   } else if (node.op == opSubtract && (a.IsDateKind() || b.IsDateKind()) && !a.IsNumeric()) {
     out.SetFloat(DayOf(node, a) - DayOf(node, b));
   } else {
-    Mismatch(node);
+    ThrowTypeMismatch(node.position);
   }
   ShapeArithmetic(node, a, b, out);
   return out;
@@ -346,7 +344,7 @@ const Value& Negate(Node& node, const EvalContext& ctx) {
     out.SetNull();
     return out;
   }
-  if (!a.IsNumeric()) Mismatch(node);
+  if (!a.IsNumeric()) ThrowTypeMismatch(node.position);
   if (a.type == ValueType::kInteger || a.type == ValueType::kLargeInt) {
     out.SetInteger(a.integer == INT64_MIN ? INT64_MAX : -a.integer);
     out.type = a.type;
@@ -401,7 +399,7 @@ const Value& Evaluate(Node& node, const EvalContext& ctx) {
     case opAdd: case opSubtract: case opMultiply: case opDivide: case opModulo: return Arithmetic(node, ctx);
     case opNegate: return Negate(node, ctx);
     case opAssign: Assign(node, ctx); break;
-    default: Mismatch(node);
+    default: ThrowTypeMismatch(node.position);
   }
   out.width = out.decimals = 0;
   return out;

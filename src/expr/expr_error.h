@@ -24,4 +24,10 @@ class EQxExprError : public qxdbf::EQxDBFError {
   int position_;
 };
 
+// The one error for a value of a type its operator, function or field
+// cannot take, at the token `position`.
+[[noreturn]] inline void ThrowTypeMismatch(int position) {
+  throw EQxExprError("Type mismatch in expression", position);
+}
+
 }  // namespace qxexpr

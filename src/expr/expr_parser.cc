@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "dbf/ascii.h"
 #include "dbf/dataset.h"
 #include "dbf/errors.h"
 #include "expr/expr_error.h"
@@ -12,7 +13,7 @@ namespace qxexpr {
 namespace {
 
 std::string Upper(std::string s) {
-  AsciiUpper(s);
+  qxdbf::AsciiUpperInPlace(s);
   return s;
 }
 

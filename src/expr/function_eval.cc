@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "dbf/ascii.h"
 #include "dbf/decimal_text.h"
 #include "dbf/engine_util.h"
 #include "dbf/errors.h"
@@ -27,8 +28,8 @@ void CaseCall(Node& call, const EvalContext& ctx) {
   Value& out = Text(call);
   out.text.assign(s.text);
   switch (call.function) {
-    case FunctionId::kUpper: AsciiUpper(out.text); break;
-    case FunctionId::kLower: AsciiLower(out.text); break;
+    case FunctionId::kUpper: qxdbf::AsciiUpperInPlace(out.text); break;
+    case FunctionId::kLower: qxdbf::AsciiLowerInPlace(out.text); break;
     case FunctionId::kAnsiUpper: AnsiUpperInPlace(out.text); break;
     default: AnsiLowerInPlace(out.text); break;
   }

@@ -105,7 +105,7 @@ void RaiseArgumentCount(const Node& call) {
     throw EQxExprError("TQxDBFExprParser.Execute: Incorrect number of arguments in STRTRAN call.", call.position);
   if (n == "GETDATE")
     throw EQxExprError("GETDATE() needs the text of a date as its argument", call.position);
-  if (call.args.empty()) throw EQxExprError("Type mismatch in expression", call.position);
+  if (call.args.empty()) ThrowTypeMismatch(call.position);
   throw EQxExprError("TQxDBFExprParser.Execute: Incorrect number of arguments in " + n + " call.",
                      call.position);
 }

@@ -55,15 +55,6 @@ void LargeIntText(int64_t v, int width, std::string& out) {
   if (v < 0) qxdbf::NegateDigits(out);
 }
 
-// The first four bytes, the byte at min(size - 1, 3) the most significant.
-int32_t TextSortNumber(const std::string& text) {
-  if (text.empty()) return 0;
-  uint32_t n = 0;
-  for (int i = static_cast<int>(std::min<size_t>(text.size() - 1, 3)); i >= 0; --i)
-    n = (n << 8) | static_cast<unsigned char>(text[static_cast<size_t>(i)]);
-  return static_cast<int32_t>(n);
-}
-
 }  // namespace
 
 int32_t BuildKeyText(const Value& v, int null_size, char fill, std::string& out) {
@@ -90,7 +81,7 @@ int32_t BuildKeyText(const Value& v, int null_size, char fill, std::string& out)
     case ValueType::kString:
     case ValueType::kBytes:
       out.assign(v.text);
-      return TextSortNumber(out);
+      return static_cast<int32_t>(TextSortNumber(out.data(), out.size()));
   }
   return 0;
 }

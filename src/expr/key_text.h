@@ -14,6 +14,7 @@
 //   text                 the text itself
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -24,6 +25,17 @@ namespace qxexpr {
 // Largest key an index page can hold: a key expression whose key text is
 // longer cannot be indexed.
 constexpr int kMaxKeySize = 256;
+
+// A text key's sort number: its first four bytes (fewer when shorter) read
+// as a little-endian number, so the byte at min(size - 1, 3) is the most
+// significant. The index builder's direct key copy computes it from the
+// record's bytes, and must give the evaluator's number.
+inline uint32_t TextSortNumber(const void* text, size_t size) {
+  const auto* bytes = static_cast<const unsigned char*>(text);
+  uint32_t n = 0;
+  for (size_t i = size < 4 ? size : 4; i > 0; --i) n = (n << 8) | bytes[i - 1];
+  return n;
+}
 
 // Writes the key text of `v` into `out` (its capacity is reused) and
 // answers the sort number. `null_size` is the expression's static size.

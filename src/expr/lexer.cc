@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "dbf/ascii.h"
 #include "expr/expr_error.h"
 #include "expr/value.h"
 
@@ -30,15 +31,7 @@ bool DotWordAt(const std::string& text, size_t pos) {
 }  // namespace
 
 bool SameWord(const std::string& a, const char* b) {
-  const size_t n = std::strlen(b);
-  if (a.size() != n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
+  return qxdbf::SameAsciiText(a, b);
 }
 
 void Lexer::SkipBlanks() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dbf/ascii.h"
 #include "dbf/dataset.h"
 #include "dbf/decimal_text.h"
 #include "dbf/field.h"
@@ -283,8 +284,7 @@ std::unique_ptr<Node> Parser::FieldReference(const Token& name) {
   node->position = name.position;
   node->field = field;
   node->name = field->FieldName();
-  std::transform(node->name.begin(), node->name.end(), node->name.begin(),
-                 [](unsigned char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c); });
+  qxdbf::AsciiUpperInPlace(node->name);
   node->data_type = field->DataType();
   node->def = static_cast<const qxdbf::TQxDBFFieldDef*>(field->Tag());
   node->width = node->def != nullptr ? node->def->len() : field->Size();
@@ -333,7 +333,7 @@ std::unique_ptr<Node> Parser::FunctionCall(const Token& name) {
     for (const auto& arg : node->args) node->scope = CombineScopes(node->scope, arg->scope, arg->position);
   }
   if (node->args.empty() && !count_star && info.min_args > 0 && info.id != FunctionId::kGetDate)
-    throw EQxExprError("Type mismatch in expression", name.position);
+    ThrowTypeMismatch(name.position);
   TypeFunctionCall(*node, info);
   if (info.id == FunctionId::kGetDate) node->scope = Scope::kConstant;
   // What varies by record without reading a field.

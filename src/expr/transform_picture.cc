@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "dbf/ascii.h"
 #include "dbf/errors.h"
 #include "expr/function_args.h"
 #include "expr/value.h"
@@ -12,8 +13,6 @@ namespace {
 
 bool TakesCharacter(char t) { return std::strchr("9#XANLY!", t) != nullptr && t != '\0'; }
 bool TakesDigit(char t) { return t == '9' || t == '#'; }
-
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 }  // namespace
 
@@ -45,10 +44,10 @@ std::string TransformText(const std::string& text, const Picture& picture) {
         continue;
       }
       const char c = next < text.size() ? text[next++] : ' ';
-      out += t == '!' ? UpperAscii(c) : c;
+      out += t == '!' ? qxdbf::AsciiUpper(c) : c;
     }
   }
-  if (picture.upper) AsciiUpper(out);
+  if (picture.upper) qxdbf::AsciiUpperInPlace(out);
   return out;
 }
 
@@ -91,7 +90,7 @@ std::string TransformNumber(double x, int width, int decimals, const Picture& pi
       out[static_cast<size_t>(i)] = t;
     }
   }
-  if (picture.upper) AsciiUpper(out);
+  if (picture.upper) qxdbf::AsciiUpperInPlace(out);
   return out;
 }
 

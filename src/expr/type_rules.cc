@@ -13,8 +13,6 @@ namespace {
 
 using qxdbf::TFieldType;
 
-[[noreturn]] void Mismatch(const Node& node) { throw EQxExprError("Type mismatch in expression", node.position); }
-
 // Whether a text node always has its static size: a field, or a function
 // that keeps or fixes the size. A constant compared with such a node is
 // padded to that size, so that "NOME = 'CAFE'" finds the blank-padded name.
@@ -71,18 +69,18 @@ void Retype(Node& constant, const Node& other, qxdbf::TFilterOptions options, bo
   } else if (IsDateType(other.data_type)) {
     double day = 0;
     if (v.IsText()) {
-      if (!ParseDateText(v.text, day)) Mismatch(constant);
+      if (!ParseDateText(v.text, day)) ThrowTypeMismatch(constant.position);
     } else if (v.IsNumeric()) {
       day = AsDouble(v);
     } else {
-      Mismatch(constant);
+      ThrowTypeMismatch(constant.position);
     }
     const ValueType kind = other.data_type == qxdbf::ftDate ? ValueType::kDate
                            : other.data_type == qxdbf::ftTime ? ValueType::kTime : ValueType::kDateTime;
     v.SetDateKind(kind, day);
     constant.data_type = other.data_type;
   } else if (IsNumberType(other.data_type) && v.IsText()) {
-    if (!IsNumberText(v.text)) Mismatch(constant);
+    if (!IsNumberText(v.text)) ThrowTypeMismatch(constant.position);
     v.SetFloat(qxdbf::TextToNumber(v.text));
     constant.data_type = qxdbf::ftFloat;
   }
@@ -136,12 +134,13 @@ void Parser::TypeComparison(Node& node) {
     if (node.op == opContains) {
       // Text in text, as written: no padding, no pattern.
       for (const Node* side : {static_cast<const Node*>(&left), static_cast<const Node*>(right)})
-        if (type_checks_ && side->data_type != qxdbf::ftUnknown && !IsTextType(side->data_type)) Mismatch(node);
+        if (type_checks_ && side->data_type != qxdbf::ftUnknown && !IsTextType(side->data_type))
+          ThrowTypeMismatch(node.position);
       continue;
     }
     if (node.op == opLike) {
       // LIKE matches any left value as text; a constant pattern is a text.
-      if (type_checks_ && IsLargeObjectType(right->data_type)) Mismatch(node);
+      if (type_checks_ && IsLargeObjectType(right->data_type)) ThrowTypeMismatch(node.position);
       if (right->kind == NodeKind::kConstant && !right->value.IsNull() && !right->value.IsText()) {
         std::string text;
         ValueToText(right->value, 0, text);
@@ -150,7 +149,8 @@ void Parser::TypeComparison(Node& node) {
       }
       continue;
     }
-    if (type_checks_ && (IsLargeObjectType(left.data_type) || IsLargeObjectType(right->data_type))) Mismatch(node);
+    if (type_checks_ && (IsLargeObjectType(left.data_type) || IsLargeObjectType(right->data_type)))
+      ThrowTypeMismatch(node.position);
     const bool exact = node.op == opExactEqual;
     if (left.kind != NodeKind::kConstant && right->kind == NodeKind::kConstant) Retype(*right, left, options_, exact);
     else if (right->kind != NodeKind::kConstant && left.kind == NodeKind::kConstant) Retype(left, *right, options_, exact);
@@ -165,7 +165,7 @@ void Parser::TypeArithmetic(Node& node) {
   const bool add = node.op == opAdd, sub = node.op == opSubtract;
   if (IsNumberType(ta) && IsNumberType(tb)) result = qxdbf::ftFloat;
   else if (node.op == opModulo && Known(ta) && Known(tb)) {
-    if (type_checks_) Mismatch(node);
+    if (type_checks_) ThrowTypeMismatch(node.position);
   }
   else if (add && IsTextType(ta) && IsTextType(tb)) result = qxdbf::ftString;
   else if (add && IsDateType(ta) && IsNumberType(tb)) result = qxdbf::ftDateTime;
@@ -177,7 +177,7 @@ void Parser::TypeArithmetic(Node& node) {
                             (IsTextType(tb) && b.kind == NodeKind::kConstant && IsNumberType(ta))))
     result = qxdbf::ftDateTime;
   else if (!Known(ta) || !Known(tb)) result = Known(ta) ? ta : tb;
-  else if (type_checks_) Mismatch(node);
+  else if (type_checks_) ThrowTypeMismatch(node.position);
   node.data_type = result;
   if (IsTextType(result)) node.size = std::min(a.size + b.size, kMaxTextLength);
   if (node.op == opAdd) {
@@ -193,7 +193,7 @@ void Parser::TypeArithmetic(Node& node) {
 
 void Parser::TypeNegation(Node& node) {
   const Node& a = *node.left;
-  if (a.data_type != qxdbf::ftUnknown && !IsNumberType(a.data_type) && type_checks_) Mismatch(node);
+  if (a.data_type != qxdbf::ftUnknown && !IsNumberType(a.data_type) && type_checks_) ThrowTypeMismatch(node.position);
   node.data_type = IsNumberType(a.data_type) ? a.data_type : qxdbf::ftFloat;
   node.size = a.size;
   node.width = a.width;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "dbf/ascii.h"
 #include "dbf/code_page.h"
 #include "dbf/decimal_text.h"
 #include "dbf/engine_util.h"
@@ -54,19 +55,6 @@ int CompareValues(const Value& a, const Value& b) {
   return Sign(x - y);
 }
 
-// Branch-free, so that the loop over a record's texts vectorises.
-void AsciiUpper(std::string& text) {
-  for (char& c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    c = static_cast<char>(u - ((static_cast<unsigned char>(u - 'a') < 26) << 5));
-  }
-}
-
-void AsciiLower(std::string& text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-}
-
 void AnsiUpperInPlace(std::string& text) {
   for (char& c : text) c = qxdbf::AnsiUpper(c);
 }
@@ -76,7 +64,7 @@ void AnsiLowerInPlace(std::string& text) {
   // letters (0xC0-0xDE, except the multiplication sign 0xD7).
   for (char& c : text) {
     const auto u = static_cast<unsigned char>(c);
-    if (u >= 'A' && u <= 'Z') c = static_cast<char>(u + 0x20);
+    if (u < 0x80) c = qxdbf::AsciiLower(c);
     else if (u >= 0xC0 && u <= 0xDE && u != 0xD7) c = static_cast<char>(u + 0x20);
   }
 }

@@ -90,10 +90,9 @@ double AsDouble(const Value& v);
 // text against a number or date is read as a number.
 int CompareValues(const Value& a, const Value& b);
 
-// Upper case of the expression language's UPPER (only "a" to "z") and of
-// ANSIUPPER (the code page's letters), in place; LOWER and ANSILOWER.
-void AsciiUpper(std::string& text);
-void AsciiLower(std::string& text);
+// Upper case of the expression language's ANSIUPPER (the code page's
+// letters), in place, and ANSILOWER. UPPER and LOWER fold only "a" to "z"
+// (dbf/ascii.h).
 void AnsiUpperInPlace(std::string& text);
 void AnsiLowerInPlace(std::string& text);
 

@@ -5,11 +5,13 @@
 #include <cstring>
 #include <utility>
 
+#include "dbf/ascii.h"
 #include "dbf/coding.h"
 #include "dbf/errors.h"
 #include "dbf/kill_point.h"
 #include "dbf/platform_file.h"
 #include "dbf/temp_file.h"
+#include "expr/key_text.h"
 
 namespace qxntx {
 
@@ -27,18 +29,8 @@ constexpr int64_t kDirectTrial = 256;
 std::string Squeezed(const std::string& text) {
   std::string out;
   for (char c : text)
-    if (c != ' ' && c != '\t') out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (c != ' ' && c != '\t') out += qxdbf::AsciiUpper(c);
   return out;
-}
-
-// A text key's sort number as the expression evaluator gives it: the
-// first four bytes, the byte at min(size - 1, 3) the most significant. A
-// different number would fail the trial against the evaluator and turn
-// the direct copy off.
-uint32_t TextSortNumber(const uint8_t* key, size_t size) {
-  uint32_t n = 0;
-  for (size_t i = std::min<size_t>(size, 4); i > 0; --i) n = (n << 8) | key[i - 1];
-  return n;
 }
 }  // namespace
 
@@ -220,9 +212,9 @@ bool NtxBuild::DirectInto(const uint8_t* record, uint8_t* key, uint32_t& sort_nu
   for (; i < size; ++i) {
     const uint8_t c = field[i];
     zero = zero || c == 0;
-    key[i] = direct_upper_ ? static_cast<uint8_t>(c - ((static_cast<uint8_t>(c - 'a') < 26) << 5)) : c;
+    key[i] = direct_upper_ ? qxdbf::AsciiUpper(c) : c;
   }
-  sort_number = TextSortNumber(key, size);
+  sort_number = qxexpr::TextSortNumber(key, size);
   return !zero;
 }
 

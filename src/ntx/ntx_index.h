@@ -479,7 +479,7 @@ class TQxNTXIndex : public TIndex {
   int32_t CollectForward(NtxTree& tree, NtxTree::Path& path, int32_t* rec_nos, int32_t slots);
   int32_t CollectBackward(NtxTree& tree, NtxTree::Path& path, int32_t* rec_nos, int32_t slots);
   int Step(int (NtxTree::*step)(NtxTree::Path&), bool from_position);
-  void MoveTable(int32_t recno);
+  bool MoveTableTo(int step_code);
   // Set while SeekAndGo seeks: the seek then reads each candidate record
   // for the table to land on (TQxSmartDBF::ProbeLanding).
   bool landing_ = false;

@@ -68,30 +68,18 @@ bool TQxNTXIndex::TableBrowsing() const {
   return table_.State() != qxdbf::dsInactive && table_.State() != qxdbf::dsOpening;
 }
 
-void TQxNTXIndex::MoveTable(int32_t recno) {
-  if (TableBrowsing()) table_.SetRecNo(recno);
+// The table follows a step that stood on an entry (when it is browsing);
+// false when the step found none.
+bool TQxNTXIndex::MoveTableTo(int step_code) {
+  if (step_code != kOnEntry) return false;
+  if (TableBrowsing()) table_.SetRecNo(cur_recno_);
+  return true;
 }
 
-bool TQxNTXIndex::DataSetFirst() {
-  if (GoFirst() != kOnEntry) return false;
-  MoveTable(cur_recno_);
-  return true;
-}
-bool TQxNTXIndex::DataSetNext() {
-  if (GoNext() != kOnEntry) return false;
-  MoveTable(cur_recno_);
-  return true;
-}
-bool TQxNTXIndex::DataSetPrior() {
-  if (GoPrior() != kOnEntry) return false;
-  MoveTable(cur_recno_);
-  return true;
-}
-bool TQxNTXIndex::DataSetLast() {
-  if (GoLast() != kOnEntry) return false;
-  MoveTable(cur_recno_);
-  return true;
-}
+bool TQxNTXIndex::DataSetFirst() { return MoveTableTo(GoFirst()); }
+bool TQxNTXIndex::DataSetNext() { return MoveTableTo(GoNext()); }
+bool TQxNTXIndex::DataSetPrior() { return MoveTableTo(GoPrior()); }
+bool TQxNTXIndex::DataSetLast() { return MoveTableTo(GoLast()); }
 
 bool TQxNTXIndex::SetPosition(const std::string& key, int32_t recno) {
   cur_key_ = key;

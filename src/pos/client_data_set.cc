@@ -8,8 +8,6 @@ namespace veltrix {
 
 namespace {
 
-const TIBValue kNullValue;
-
 bool IsNumber(const TIBValue& v) { return v.Kind() == vkInteger || v.Kind() == vkScaled || v.Kind() == vkFloat; }
 
 bool IsDateOrTime(const TIBValue& v) { return v.Kind() == vkDate || v.Kind() == vkTime || v.Kind() == vkDateTime; }
@@ -43,14 +41,12 @@ void TClientDataSet::Open() {
   if (provider_ == nullptr) throw EIBError("Missing data provider or data packet");
   rows_ = provider_->GetRecords(command_text_);
   active_ = true;
-  current_ = rows_.rows.empty() ? -1 : 0;
-  eof_ = rows_.rows.empty();
+  cursor_.First(rows_);
 }
 
 void TClientDataSet::Close() {
   active_ = false;
-  eof_ = true;
-  current_ = -1;
+  cursor_.Clear();
   rows_ = TRowSet();
 }
 
@@ -68,26 +64,17 @@ void TClientDataSet::CheckActive() const {
 
 void TClientDataSet::First() {
   CheckActive();
-  current_ = rows_.rows.empty() ? -1 : 0;
-  eof_ = rows_.rows.empty();
+  cursor_.First(rows_);
 }
 
 void TClientDataSet::Next() {
   CheckActive();
-  if (current_ + 1 < static_cast<int>(rows_.rows.size())) {
-    ++current_;
-    eof_ = false;
-  } else {
-    eof_ = true;
-  }
+  cursor_.Next(rows_);
 }
 
 const TIBValue* TClientDataSet::FindField(const std::string& name) const {
   CheckActive();
-  const int index = rows_.IndexOf(name);
-  if (index < 0) return nullptr;
-  if (current_ < 0) return &kNullValue;
-  return &rows_.rows[static_cast<size_t>(current_)][static_cast<size_t>(index)];
+  return cursor_.Field(rows_, name);
 }
 
 const TIBValue& TClientDataSet::FieldByName(const std::string& name) const {
@@ -102,8 +89,7 @@ bool TClientDataSet::Locate(const std::string& key_field, const TIBValue& key, T
   if (index < 0) throw EIBError("Field '" + key_field + "' not found");
   for (size_t row = 0; row < rows_.rows.size(); ++row) {
     if (Matches(rows_.rows[row][static_cast<size_t>(index)], key, options)) {
-      current_ = static_cast<int>(row);
-      eof_ = false;
+      cursor_.StandOn(static_cast<int>(row));
       return true;
     }
   }

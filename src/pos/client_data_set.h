@@ -39,11 +39,11 @@ class TClientDataSet {
   // row sets Eof and keeps the last row current.
   void First();
   void Next();
-  bool Eof() const { return eof_; }
+  bool Eof() const { return cursor_.Eof(); }
   bool IsEmpty() const { return rows_.rows.empty(); }
   int RecordCount() const { return static_cast<int>(rows_.rows.size()); }
   // The current row counting from 1; 0 when empty.
-  int RecNo() const { return current_ + 1; }
+  int RecNo() const { return cursor_.Row() + 1; }
 
   int FieldCount() const { return static_cast<int>(rows_.names.size()); }
   const std::string& FieldName(int i) const { return rows_.names.at(static_cast<size_t>(i)); }
@@ -68,8 +68,7 @@ class TClientDataSet {
   TDataSetProvider* provider_ = nullptr;
   std::string command_text_;
   bool active_ = false;
-  bool eof_ = true;
-  int current_ = -1;
+  TRowCursor cursor_;
   TRowSet rows_;
 };
 

@@ -9,12 +9,6 @@
 
 namespace veltrix {
 
-namespace {
-
-const TIBValue kNullValue;
-
-}  // namespace
-
 TIBQuery::TIBQuery() : statement_(std::make_unique<IBStatement>()) {}
 
 TIBQuery::~TIBQuery() {
@@ -112,8 +106,7 @@ void TIBQuery::Execute(bool keep_cursor) {
     Close();
     throw;
   }
-  current_ = rows_.rows.empty() ? -1 : 0;
-  eof_ = rows_.rows.empty();
+  cursor_.First(rows_);
 }
 
 void TIBQuery::Open() {
@@ -134,8 +127,7 @@ void TIBQuery::SetActive(bool active) {
 void TIBQuery::Close() {
   statement_->CloseCursor();
   active_ = false;
-  eof_ = true;
-  current_ = -1;
+  cursor_.Clear();
   rows_ = TRowSet();
 }
 
@@ -154,18 +146,12 @@ void TIBQuery::CheckActive() const {
 
 void TIBQuery::First() {
   CheckActive();
-  current_ = rows_.rows.empty() ? -1 : 0;
-  eof_ = rows_.rows.empty();
+  cursor_.First(rows_);
 }
 
 void TIBQuery::Next() {
   CheckActive();
-  if (current_ + 1 < static_cast<int>(rows_.rows.size()) || FetchOne()) {
-    ++current_;
-    eof_ = false;
-  } else {
-    eof_ = true;
-  }
+  cursor_.Next(rows_, [this] { return FetchOne(); });
 }
 
 void TIBQuery::FetchAll() {
@@ -176,10 +162,7 @@ void TIBQuery::FetchAll() {
 
 const TIBValue* TIBQuery::FindField(const std::string& name) const {
   CheckActive();
-  const int index = rows_.IndexOf(name);
-  if (index < 0) return nullptr;
-  if (current_ < 0) return &kNullValue;
-  return &rows_.rows[static_cast<size_t>(current_)][static_cast<size_t>(index)];
+  return cursor_.Field(rows_, name);
 }
 
 const TIBValue& TIBQuery::FieldByName(const std::string& name) const {

@@ -83,7 +83,7 @@ class TIBQuery {
   // and keeps the last row current.
   void First();
   void Next();
-  bool Eof() const { return eof_; }
+  bool Eof() const { return cursor_.Eof(); }
   bool IsEmpty() const { return rows_.rows.empty(); }
   // Rows fetched so far (all of them after FetchAll).
   int RecordCount() const { return static_cast<int>(rows_.rows.size()); }
@@ -126,8 +126,7 @@ class TIBQuery {
   std::string prepared_text_;
   int prepare_count_ = 0;
   bool active_ = false;
-  bool eof_ = true;
-  int current_ = -1;
+  TRowCursor cursor_;
   TRowSet rows_;
 };
 

@@ -1,11 +1,14 @@
 #include "pos/latin1_text.h"
 
+#include "dbf/ascii.h"
+
 namespace veltrix {
 
 char UpperLatin1(char c) {
   const auto u = static_cast<unsigned char>(c);
   // a-z, and à-þ except the division sign 0xF7; ÿ has no upper case in the set.
-  if ((u >= 'a' && u <= 'z') || (u >= 0xE0 && u <= 0xFE && u != 0xF7)) return static_cast<char>(u - 0x20);
+  if (u < 0x80) return qxdbf::AsciiUpper(c);
+  if (u >= 0xE0 && u <= 0xFE && u != 0xF7) return static_cast<char>(u - 0x20);
   return c;
 }
 

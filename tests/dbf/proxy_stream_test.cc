@@ -591,5 +591,34 @@ TEST(PlatformFileHelpersTest, RenameNeverReplacesAndDeleteRemoves) {
   EXPECT_FALSE(FileExists(dir.path()));  // a directory is not a file
 }
 
+TEST(PlatformFileHelpersTest, SyncsAndTellsAMissingFileFromOtherFailures) {
+  TempDir dir;
+  const std::string a = dir.File("a.dbf");
+  WriteAll(a, {'a'});
+  PlatformFile file;
+  EXPECT_FALSE(file.Sync());
+  EXPECT_EQ(file.LastErrorText(), PlatformFile::ErrorText(EBADF));
+  EXPECT_FALSE(file.LastFailureWasMissingFile());
+  ASSERT_TRUE(file.OpenBeside(a));
+  EXPECT_TRUE(file.Sync());
+  EXPECT_TRUE(file.Sync(true));
+  EXPECT_FALSE(file.OpenBeside(dir.File("none")));
+  EXPECT_TRUE(file.LastFailureWasMissingFile());
+
+  EXPECT_TRUE(SyncDirectory(dir.path()));
+  EXPECT_FALSE(SyncDirectory(dir.File("none")));
+  EXPECT_TRUE(LastFailureWasMissingFile());
+  EXPECT_EQ(LastSystemErrorText(), PlatformFile::ErrorText(ENOENT));
+  EXPECT_FALSE(SyncDirectory(a));  // a file is not a directory
+  EXPECT_FALSE(LastFailureWasMissingFile());
+
+  std::string name = dir.File("QxTXXXXXX");
+  ASSERT_TRUE(CreateUniqueFile(name.data()));
+  EXPECT_NE(name, dir.File("QxTXXXXXX"));
+  EXPECT_TRUE(FileExists(name));
+  std::string nowhere = dir.File("none/QxTXXXXXX");
+  EXPECT_FALSE(CreateUniqueFile(nowhere.data()));
+}
+
 }  // namespace
 }  // namespace qxdbf

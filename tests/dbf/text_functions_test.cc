@@ -1,10 +1,12 @@
-// SUBSTR, STUFF and STRTRAN text routines, and the trim of each set of blanks.
+// SUBSTR, STUFF and STRTRAN text routines, the trim of each set of blanks and
+// the ASCII case rules.
 #include "dbf/text_functions.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "dbf/ascii.h"
 #include "dbf/errors.h"
 
 namespace qxdbf {
@@ -137,6 +139,28 @@ TEST(TrimTest, EachSetOfBlanks) {
     EXPECT_EQ(Trim(c.text, c.blanks), c.trimmed) << static_cast<int>(c.blanks) << " [" << c.text << "]";
     EXPECT_EQ(TrimRight(c.text, c.blanks), c.right_trimmed) << static_cast<int>(c.blanks) << " [" << c.text << "]";
   }
+}
+
+// Every byte: only a to z and A to Z change case, so the national letters
+// of any code page keep their bytes.
+TEST(AsciiCaseTest, OnlyTheLettersAToZChange) {
+  for (int b = 0; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    const char upper = b >= 'a' && b <= 'z' ? static_cast<char>(b - 'a' + 'A') : c;
+    const char lower = b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : c;
+    EXPECT_EQ(AsciiUpper(c), upper) << b;
+    EXPECT_EQ(AsciiUpper(static_cast<unsigned char>(b)), static_cast<unsigned char>(upper)) << b;
+    EXPECT_EQ(AsciiLower(c), lower) << b;
+  }
+  std::string text = "Caf\xE9 z{`@[";
+  AsciiUpperInPlace(text);
+  EXPECT_EQ(text, "CAF\xE9 Z{`@[");
+  AsciiLowerInPlace(text);
+  EXPECT_EQ(text, "caf\xE9 z{`@[");
+  EXPECT_EQ(UpperAscii("n\xE3o"), "N\xE3O");
+  EXPECT_TRUE(SameAsciiText("Upper", "uPPER"));
+  EXPECT_FALSE(SameAsciiText("\xE3", "\xC3"));
+  EXPECT_FALSE(SameAsciiText("ab", "abc"));
 }
 
 }  // namespace

@@ -141,6 +141,19 @@ TEST_F(KeyTexts, SortNumbersAndValueTypes) {
   EXPECT_EQ(parser.SortNumber(), ('D' << 24) | ('C' << 16) | ('B' << 8) | 'A');
 }
 
+// The index builder's direct key copy computes the number from the record's
+// bytes with this function; a key shorter than four bytes has fewer bytes.
+TEST(TextSortNumber, TheFirstFourBytesTheLastOfThemMostSignificant) {
+  EXPECT_EQ(qxexpr::TextSortNumber("", 0), 0u);
+  EXPECT_EQ(qxexpr::TextSortNumber("A", 1), static_cast<uint32_t>('A'));
+  EXPECT_EQ(qxexpr::TextSortNumber("AB", 2), static_cast<uint32_t>('B' << 8 | 'A'));
+  EXPECT_EQ(qxexpr::TextSortNumber("\xFF\xFE\xFD\xFC\xFB", 5), 0xFCFDFEFFu);
+  std::string key;
+  Value v;
+  v.SetString("AB");
+  EXPECT_EQ(qxexpr::BuildKeyText(v, 2, ' ', key), static_cast<int32_t>('B' << 8 | 'A'));
+}
+
 TEST_F(KeyTexts, KeysFromGivenValues) {
   small.GoTo(1);
   TQxDBFExprParser parser(small.table());
