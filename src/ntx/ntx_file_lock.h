@@ -94,9 +94,9 @@ class NtxFileLock {
   // when that read fails).
   bool TakeAndReread();
   int Depth() const { return depth_; }
-  // Take calls so far, granted or not: a list made under one lock is
+  // Take calls so far, granted or refused: a list made under one lock is
   // known stale once any other lock was asked for.
-  uint64_t Grants() const { return grants_; }
+  uint64_t Requests() const { return requests_; }
 
   // ---- header ----
   // Re-reads header bytes 0..11 unless the header is trusted (UPDATING,
@@ -160,7 +160,7 @@ class NtxFileLock {
   bool stable_before_batch_ = false;     // the mode EnterBatch found
   bool changed_ = false;                 // pages or header changed in this update
   int depth_ = 0;                        // nested Take calls granted
-  uint64_t grants_ = 0;                  // Take calls asked for
+  uint64_t requests_ = 0;                // Take calls, granted or refused
   Window window_ = Window::kIdle;
   // Take calls serialise among themselves and Release calls among
   // themselves, so that two threads never both take (or both give back)
