@@ -47,7 +47,7 @@ void NtxFileLock::Closed() noexcept {
 
 bool NtxFileLock::Take() {
   std::lock_guard<std::mutex> guard(take_mutex_);
-  ++grants_;  // counted at every call: a refused one changes nothing listed
+  ++requests_;  // counted at every call: a refused one changes nothing listed
   uint32_t offset = 0;
   if (depth_ > 0 || held_alone_ || !IndexLockOffset(table_.LockProtocol(), offset)) {
     ++depth_;

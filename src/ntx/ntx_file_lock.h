@@ -11,16 +11,18 @@
 //
 // Nesting (Take / Release):
 //
-//                Take: byte taken, header re-read (in READING)
+//                Take: byte taken
 //   UNLOCKED  -------------------------------------------->  LOCKED(1)
 //             <--------------------------------------------
 //                Release: byte given back
 //
 //   LOCKED(n) --Take--> LOCKED(n+1) --Release--> LOCKED(n)
 //
-//   No byte is taken for a table held alone (exclusive or deny-write) or
-//   a protocol without an index byte; nesting is counted all the same. A
-//   refused Take changes nothing.
+//   Readers take it with TakeAndReread, which re-reads the header (in
+//   READING) on the move to LOCKED(1) only; writers Take, then Reread
+//   before EnterUpdate. No byte is taken for a table held alone
+//   (exclusive or deny-write) or a protocol without an index byte; nesting
+//   is counted all the same. A refused Take changes nothing but Requests.
 //
 // Mode (EnterUpdate / LeaveUpdate / EnterBatch / LeaveBatch):
 //
@@ -31,8 +33,9 @@
 //      LeaveUpdate (held alone: stays UPDATING)            |
 //   the mode it left  <----------------LeaveBatch----------+
 //
-//   READING   header bytes 0..11 re-read at every outermost Take; a new
-//             version empties the page cache. Nothing is changed.
+//   READING   header bytes 0..11 re-read at every outermost TakeAndReread;
+//             a new version empties the page cache. A change of the keys
+//             enters UPDATING first.
 //   UPDATING  the header is trusted and changed pages stay in the cache
 //             (MarkChanged); PublishChanges writes header bytes 0..11 with
 //             a new version once the pages are written. EnterUpdate(false)
@@ -43,6 +46,11 @@
 //             whole header when the batch ends. Entered from either mode.
 //   A table held alone opens in UPDATING and never returns to READING:
 //   nobody else writes, so its pages are never stale.
+//
+//   The index moves between them in TQxNTXIndex::BeginUpdate (EnterUpdate),
+//   EndUpdate and DiscardUpdate (LeaveUpdate), BeginBatch and EndBatch; the
+//   table's file lock brackets an update (TIndexes::TableLocked and
+//   TableUnlocking), and a key change outside one brackets itself.
 //
 // Read window (WindowBegin / WindowNeed / WindowEnd), so that a list
 // served from pages already read takes no lock:
@@ -94,9 +102,9 @@ class NtxFileLock {
   // when that read fails).
   bool TakeAndReread();
   int Depth() const { return depth_; }
-  // Take calls so far, granted or not: a list made under one lock is
+  // Take calls so far, granted or refused: a list made under one lock is
   // known stale once any other lock was asked for.
-  uint64_t Grants() const { return grants_; }
+  uint64_t Requests() const { return requests_; }
 
   // ---- header ----
   // Re-reads header bytes 0..11 unless the header is trusted (UPDATING,
@@ -160,7 +168,7 @@ class NtxFileLock {
   bool stable_before_batch_ = false;     // the mode EnterBatch found
   bool changed_ = false;                 // pages or header changed in this update
   int depth_ = 0;                        // nested Take calls granted
-  uint64_t grants_ = 0;                  // Take calls asked for
+  uint64_t requests_ = 0;                // Take calls, granted or refused
   Window window_ = Window::kIdle;
   // Take calls serialise among themselves and Release calls among
   // themselves, so that two threads never both take (or both give back)

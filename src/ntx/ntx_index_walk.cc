@@ -184,7 +184,7 @@ constexpr int32_t kWindowsAhead = 32;
 bool TQxNTXIndex::ListAhead(NtxTree& tree, NtxTree::Path& path, bool forward, int32_t window_slots) {
   const size_t wanted = static_cast<size_t>(window_slots) * kWindowsAhead;
   ahead_.Begin(forward, static_cast<int32_t>(SlotRecNo(NtxTree::Current(path))), cache_.Generation(),
-               lock_.Grants(), range_.Active(), range_.LoKey(), range_.HiKey(), wanted);
+               lock_.Requests(), range_.Active(), range_.LoKey(), range_.HiKey(), wanted);
   bool on_entry = true;
   while (ahead_.Count() < wanted) {
     // Stepping moves the path: it stands on the last entry listed only
@@ -206,7 +206,7 @@ bool TQxNTXIndex::ListAhead(NtxTree& tree, NtxTree::Path& path, bool forward, in
 }
 
 bool TQxNTXIndex::ServeAhead(bool forward, int32_t recno, int32_t* rec_nos, int32_t slots, int32_t& served) {
-  if (!ahead_.Continues(forward, recno, cache_.Generation(), lock_.Grants()) || slots <= 0) return false;
+  if (!ahead_.Continues(forward, recno, cache_.Generation(), lock_.Requests()) || slots <= 0) return false;
   if (!ahead_.ListedUnder(range_.Active(), range_.LoKey(), range_.HiKey())) return false;
   served = ahead_.Serve(forward, rec_nos, slots);
   return true;

@@ -6,22 +6,22 @@
 
 namespace qxntx {
 
-void NtxListAhead::Begin(bool forward, int32_t after, uint64_t generation, uint64_t grants, bool range_active,
+void NtxListAhead::Begin(bool forward, int32_t after, uint64_t generation, uint64_t lock_requests, bool range_active,
                          const std::string& lo, const std::string& hi, size_t wanted) {
   rec_nos_.clear();
   next_ = 0;
   forward_ = forward;
   after_ = after;
   generation_ = generation;
-  grants_ = grants;
+  lock_requests_ = lock_requests;
   range_active_ = range_active;
   lo_ = lo;
   hi_ = hi;
   rec_nos_.reserve(wanted);
 }
 
-bool NtxListAhead::Continues(bool forward, int32_t recno, uint64_t generation, uint64_t grants) const {
-  return valid_ && forward_ == forward && after_ == recno && generation_ == generation && grants_ == grants &&
+bool NtxListAhead::Continues(bool forward, int32_t recno, uint64_t generation, uint64_t lock_requests) const {
+  return valid_ && forward_ == forward && after_ == recno && generation_ == generation && lock_requests_ == lock_requests &&
          next_ < rec_nos_.size();
 }
 
