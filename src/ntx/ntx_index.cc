@@ -228,6 +228,7 @@ void TQxNTXIndex::StoreHeaderInOrder(TQxNTXBag* bag, const uint8_t* header) {
 bool TQxNTXIndex::Open() {
   Close();
   lock_depth_ = 0;
+  size_seen_ = -1;
   TQxNTXBag* bag = DefineBag();
   PrepareStream(bag);
   stream_.Open();
@@ -343,7 +344,10 @@ bool TQxNTXIndex::FLock() {
 bool TQxNTXIndex::UnLock() {
   std::lock_guard<std::mutex> guard(unlock_mutex_);
   if (lock_depth_ == 0) return false;
-  if (--lock_depth_ > 0 || !byte_locked_) return true;
+  if (--lock_depth_ > 0) return true;
+  // Other writers may change the file from now on.
+  size_seen_ = -1;
+  if (!byte_locked_) return true;
   byte_locked_ = false;
   uint32_t offset = 0;
   if (!IndexLockOffset(table_.LockProtocol(), offset)) return true;

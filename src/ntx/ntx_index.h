@@ -509,6 +509,10 @@ class TQxNTXIndex : public TIndex {
   bool saved_stable_ = false;           // the state BeginBatch found
   bool tree_changed_ = false;           // pages or header changed in this update
   uint32_t file_length_ = 0;            // where the next new page goes
+  // The file's size as measured under the lock held now, so that one
+  // change asks the system once; -1 once the lock is let go or this
+  // program wrote to the file.
+  int64_t size_seen_ = -1;
   TDeleteKeyStyle delete_key_style_ = dksClipper;
   int lock_depth_ = 0;                  // nested FLock calls
   // FLock calls granted: any other use of the lock (a seek, a change of

@@ -45,7 +45,7 @@ void TQxNTXIndex::BeginUpdate(bool release) {
   if (!FLock()) return;
   try {
     RereadHeader();
-    file_length_ = PageAlignedLength(stream_.GetSize());
+    file_length_ = PageAlignedLength(size_seen_ >= 0 ? static_cast<int32_t>(size_seen_) : stream_.GetSize());
   } catch (...) {
     UnLock();
     throw;
@@ -62,7 +62,9 @@ void TQxNTXIndex::EndUpdate() {
     // other programs still take it, so the writes take it again.
     if (!FLock()) throw qxdbf::EQxDBFError("TQxNTXIndex.EndUpdate: Can not lock index file (FLock is false).");
     LockGuard guard(*this);
-    cache_.WriteDirty(stream_, ntx_file_name_);
+    const int64_t known_size = size_seen_;
+    size_seen_ = -1;
+    cache_.WriteDirty(stream_, ntx_file_name_, known_size);
     if (!creating_) header_.version = NextVersion(header_.version);
     WriteHeaderBytes(kHeaderVolatileSize);
     tree_changed_ = false;
@@ -121,9 +123,17 @@ void TQxNTXIndex::ReserveForChange() {
   int64_t levels = 2;
   for (uint64_t reach = 1; reach < pages; reach *= fan_out) ++levels;
   const int64_t extra = (levels + 1) * kNtxPageSize;
+  // Measured once for the change under the lock held: the update that
+  // follows under it takes the same size.
+  if (lock_depth_ > 0) {
+    const int32_t size = stream_.GetSize();
+    if (size < 0)
+      throw qxdbf::EQxDBFIoError("TQxNTXIndex: can not write \"" + ntx_file_name_ + "\": " + stream_.LastErrorText());
+    size_seen_ = size;
+  }
   // Past the pages this index added but has not yet written (a table held
   // alone keeps them until its close), and past the file's size.
-  if (!stream_.Reserve(static_cast<int64_t>(file_length_) + extra, extra))
+  if (!stream_.Reserve(static_cast<int64_t>(file_length_) + extra, extra, size_seen_))
     throw qxdbf::EQxDBFIoError("TQxNTXIndex: can not write \"" + ntx_file_name_ + "\": " + stream_.LastErrorText());
 }
 
@@ -133,6 +143,7 @@ void TQxNTXIndex::DiscardUpdate() noexcept {
   // header is read again.
   cache_.Clear();
   tree_changed_ = false;
+  size_seen_ = -1;
   uint8_t bytes[kHeaderVolatileSize];
   if (stream_.Seek(0, 0) == 0 && stream_.Read(bytes, kHeaderVolatileSize) == kHeaderVolatileSize)
     DecodeVolatileHeader(bytes, header_);
@@ -190,6 +201,7 @@ bool TQxNTXIndex::DeleteKey(const std::string& key, int32_t recno) {
 void TQxNTXIndex::Zap() {
   if (!IsOpen()) throw qxdbf::EQxDBFError("TQxNTXIndex: \"" + ntx_file_name_ + "\" is not open");
   cache_.Clear();
+  size_seen_ = -1;
   if (stream_.Seek(0, 0) != 0 || !stream_.Truncate())
     throw qxdbf::EQxDBFIoError("TQxNTXIndex: can not empty \"" + ntx_file_name_ + "\": " + stream_.LastErrorText());
   header_.version = 1;
