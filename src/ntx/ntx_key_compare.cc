@@ -1,27 +1,19 @@
 #include "ntx/ntx_key_compare.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 namespace qxntx {
 
 namespace {
 
-constexpr uint64_t kLowBits = 0x0101010101010101ULL;
-constexpr uint64_t kHighBits = 0x8080808080808080ULL;
-
-// The high bit of each zero byte of `word`; exact for the lowest one (a
-// borrow may also mark bytes above it).
-uint64_t ZeroBytes(uint64_t word) { return (word - kLowBits) & ~word & kHighBits; }
-// The high bit of each byte of `word` that is not zero (exact).
-uint64_t NonZeroBytes(uint64_t word) { return (((word & ~kHighBits) + ~kHighBits) | word) & kHighBits; }
+// Whether any of the eight bytes of `word` is zero.
+bool HasZeroByte(uint64_t word) { return ((word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL) != 0; }
 
 // strncmp over unsigned bytes; `a` may be shorter than `length` (it then
 // ends as if by a zero byte). Keys are long texts that rarely hold a zero
-// byte: eight equal bytes without a zero are passed at a time, and in the
-// first word that differs or holds a zero, the lowest such byte decides
-// (read from the word on a little-endian machine, else by the byte loop).
+// byte: eight equal bytes without a zero are passed at a time, and the
+// byte loop decides from the first word that differs or holds a zero.
 int CStringCompare(std::string_view a, const uint8_t* b, int length) {
   const size_t n = static_cast<size_t>(std::min<int>(length, static_cast<int>(a.size())));
   const uint8_t* x = reinterpret_cast<const uint8_t*>(a.data());
@@ -30,14 +22,7 @@ int CStringCompare(std::string_view a, const uint8_t* b, int length) {
     uint64_t u, v;
     std::memcpy(&u, x + i, 8);
     std::memcpy(&v, b + i, 8);
-    const uint64_t stop = ZeroBytes(u) | NonZeroBytes(u ^ v);
-    if (stop == 0) continue;
-    if constexpr (std::endian::native == std::endian::little) {
-      // Equal there means both end: the texts are equal.
-      i += static_cast<size_t>(std::countr_zero(stop)) / 8;
-      return x[i] == b[i] ? 0 : x[i] < b[i] ? -1 : 1;
-    }
-    break;
+    if (u != v || HasZeroByte(u)) break;
   }
   for (; i < n; ++i) {
     if (x[i] != b[i]) return x[i] < b[i] ? -1 : 1;
