@@ -121,7 +121,10 @@ class PlatformFile {
   // remembered, so that a file growing page by page asks the system once
   // in many calls; a size found below the one of the last reservation (a
   // truncation, which gives reserved space back) makes it ask afresh.
-  bool Reserve(int64_t end, int64_t beyond = 0);
+  // `known_size`, when not -1, is the size the caller measured under a lock
+  // that has kept every other writer out since: it is taken instead of
+  // asking the system again.
+  bool Reserve(int64_t end, int64_t beyond = 0, int64_t known_size = -1);
   // Puts on the disk what was written into the file through any of its
   // descriptors: the data, what reading it back needs (the size) and, unless
   // `data_only`, the times too. A read-only open may flush.

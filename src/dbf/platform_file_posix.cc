@@ -266,12 +266,15 @@ bool PlatformFile::Sync(bool data_only) {
   return rc == 0 || Fail(errno);
 }
 
-bool PlatformFile::Reserve(int64_t end, int64_t beyond) {
+bool PlatformFile::Reserve(int64_t end, int64_t beyond, int64_t known_size) {
   if (fd_ < 0) return Fail(EBADF);
-  struct stat st;
-  ++call_counts.sizes;
-  if (::fstat(fd_, &st) != 0) return Fail(errno);
-  const int64_t size = st.st_size;
+  int64_t size = known_size;
+  if (size < 0) {
+    struct stat st;
+    ++call_counts.sizes;
+    if (::fstat(fd_, &st) != 0) return Fail(errno);
+    size = st.st_size;
+  }
   end = std::max(end, size + beyond);
   if (end <= size) return true;
   if (end > kMaxPosition) return Fail(EFBIG);

@@ -175,9 +175,9 @@ bool TProxyStream::Truncate() {
   return position >= 0 && stream->SetSize(position);
 }
 
-bool TProxyStream::Reserve(int64_t end, int64_t beyond) {
+bool TProxyStream::Reserve(int64_t end, int64_t beyond, int64_t known_size) {
   if (type_ != pstFile) return true;
-  if (file_.Reserve(end, beyond)) return true;
+  if (file_.Reserve(end, beyond, known_size)) return true;
   NoteFileError();
   return false;
 }

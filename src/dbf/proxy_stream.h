@@ -94,9 +94,9 @@ class TProxyStream {
   // Ends the storage at the current position.
   bool Truncate();
   // pstFile: takes the disk space for the file to grow to `end` bytes and
-  // to `beyond` bytes past its size (PlatformFile::Reserve). Streams in
-  // memory answer true.
-  bool Reserve(int64_t end, int64_t beyond = 0);
+  // to `beyond` bytes past its size (PlatformFile::Reserve, `known_size`
+  // as there). Streams in memory answer true.
+  bool Reserve(int64_t end, int64_t beyond = 0, int64_t known_size = -1);
 
   // Locks bytes [offset, offset + length) without waiting; answers whether
   // it was granted. pstFile: refused when anyone else holds any of the bytes

@@ -40,6 +40,7 @@ void NtxFileLock::Opened(bool held_alone) {
 
 void NtxFileLock::Closed() noexcept {
   depth_ = 0;
+  size_seen_ = -1;
   stable_ = held_alone_ = update_holds_lock_ = byte_locked_ = batch_ = changed_ = false;
 }
 
@@ -68,7 +69,9 @@ bool NtxFileLock::Take() {
 bool NtxFileLock::Release() {
   std::lock_guard<std::mutex> guard(release_mutex_);
   if (depth_ == 0) return false;
-  if (--depth_ > 0 || !byte_locked_) return true;
+  if (--depth_ > 0) return true;
+  size_seen_ = -1;  // other writers may change the file from now on
+  if (!byte_locked_) return true;
   byte_locked_ = false;
   uint32_t offset = 0;
   if (!IndexLockOffset(table_.LockProtocol(), offset)) return true;

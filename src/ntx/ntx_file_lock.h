@@ -106,6 +106,15 @@ class NtxFileLock {
   // known stale once any other lock was asked for.
   uint64_t Requests() const { return requests_; }
 
+  // ---- the file's size under the lock ----
+  // The index file's size as measured under the lock held now, so that one
+  // change asks the system once; -1 when unknown. Forgotten with the
+  // outermost Release (other writers may grow the file from then on), and
+  // by the index whenever it writes, empties or reopens the file.
+  int64_t SizeSeen() const { return size_seen_; }
+  void SetSizeSeen(int64_t size) { size_seen_ = size; }
+  void ForgetSize() { size_seen_ = -1; }
+
   // ---- header ----
   // Re-reads header bytes 0..11 unless the header is trusted (UPDATING,
   // BATCH); raises EQxDBFIoError when they cannot be read.
@@ -169,6 +178,7 @@ class NtxFileLock {
   bool changed_ = false;                 // pages or header changed in this update
   int depth_ = 0;                        // nested Take calls granted
   uint64_t requests_ = 0;                // Take calls, granted or refused
+  int64_t size_seen_ = -1;               // the file's size measured under this lock, or -1
   Window window_ = Window::kIdle;
   // Take calls serialise among themselves and Release calls among
   // themselves, so that two threads never both take (or both give back)

@@ -217,6 +217,7 @@ void TQxNTXIndex::StoreHeaderInOrder(TQxNTXBag* bag, const uint8_t* header) {
 
 bool TQxNTXIndex::Open() {
   Close();
+  lock_.ForgetSize();
   TQxNTXBag* bag = DefineBag();
   PrepareStream(bag);
   stream_.Open();

@@ -62,6 +62,7 @@ void NtxKeyCompare::Configure(int key_size, bool descend, const WeightTable* wei
   weights_ = weights;
   translator_ = std::move(translator);
   custom_ = std::move(custom);
+  plain_ = !custom_ && weights_ == nullptr && !translator_;
   BuildByteMaps();
 }
 
@@ -117,6 +118,7 @@ std::string NtxKeyCompare::ToCaller(const uint8_t* stored) const {
 
 int NtxKeyCompare::Ascending(const Prepared& searched, const uint8_t* stored, int length) const {
   if (length <= 0 || length > key_size_) length = key_size_;
+  if (plain_) return CStringCompare(searched.ansi, stored, length);
   if (custom_) {
     const std::string item = ToCaller(stored);
     std::string key(searched.ansi);

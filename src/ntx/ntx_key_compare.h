@@ -69,6 +69,7 @@ class NtxKeyCompare {
 
   Translator translator_;
   Custom custom_;
+  bool plain_ = true;  // bytes compared as they are stored: no hook, weights or code page
   bool byte_maps_ = false;
   uint8_t to_caller_[256] = {};  // stored (OEM) byte -> callers' byte
   uint8_t to_stored_[256] = {};  // callers' byte -> stored byte

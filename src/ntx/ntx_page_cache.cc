@@ -175,7 +175,8 @@ void TQxNTXBuffers::WriteBlock(qxdbf::TProxyStream& stream, Block& block, const 
   block.any_dirty = false;
 }
 
-void TQxNTXBuffers::ReserveDirty(qxdbf::TProxyStream& stream, const std::string& file_name) const {
+void TQxNTXBuffers::ReserveDirty(qxdbf::TProxyStream& stream, const std::string& file_name,
+                                 int64_t known_size) const {
   int64_t end = 0;
   for (const auto& b : blocks_) {
     if (!b->any_dirty) continue;
@@ -185,12 +186,12 @@ void TQxNTXBuffers::ReserveDirty(qxdbf::TProxyStream& stream, const std::string&
         break;
       }
   }
-  if (end > 0 && !stream.Reserve(end))
+  if (end > 0 && !stream.Reserve(end, 0, known_size))
     throw qxdbf::EQxDBFIoError("TQxNTXIndex: can not write \"" + file_name + "\": " + stream.LastErrorText());
 }
 
-void TQxNTXBuffers::WriteDirty(qxdbf::TProxyStream& stream, const std::string& file_name) {
-  ReserveDirty(stream, file_name);
+void TQxNTXBuffers::WriteDirty(qxdbf::TProxyStream& stream, const std::string& file_name, int64_t known_size) {
+  ReserveDirty(stream, file_name, known_size);
   for (auto& b : blocks_) WriteBlock(stream, *b, file_name);
 }
 

@@ -88,7 +88,8 @@ class TQxNTXBuffers {
   // (ReserveDirty), so a full disk fails the write-back before any page is
   // written: a parent never reaches the file without the new page it links.
   // Raises EQxDBFIoError with the system's text when a write fails.
-  void WriteDirty(qxdbf::TProxyStream& stream, const std::string& file_name);
+  // `known_size` as in PlatformFile::Reserve.
+  void WriteDirty(qxdbf::TProxyStream& stream, const std::string& file_name, int64_t known_size = -1);
   bool AnyDirty() const;
   // Changes with every Clear and Configure: a remembered path of page
   // offsets is only trusted while it stays the same.
@@ -117,7 +118,7 @@ class TQxNTXBuffers {
   void Load(qxdbf::TProxyStream& stream, Block& block, uint32_t block_offset, const std::string& file_name);
   // Takes the disk space every dirty page needs; raises EQxDBFIoError with
   // the system's text ("No space left on device") when it cannot.
-  void ReserveDirty(qxdbf::TProxyStream& stream, const std::string& file_name) const;
+  void ReserveDirty(qxdbf::TProxyStream& stream, const std::string& file_name, int64_t known_size = -1) const;
   void WriteBlock(qxdbf::TProxyStream& stream, Block& block, const std::string& file_name);
 
   TQxLimitBuffersType type_ = lbtUnlimited;

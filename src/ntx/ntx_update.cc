@@ -30,7 +30,7 @@ void TQxNTXIndex::BeginUpdate(bool release) {
   if (!lock_.Take()) return;
   try {
     lock_.Reread();
-    file_length_ = PageAlignedLength(stream_.GetSize());
+    file_length_ = PageAlignedLength(lock_.SizeSeen() >= 0 ? static_cast<int32_t>(lock_.SizeSeen()) : stream_.GetSize());
   } catch (...) {
     lock_.Release();
     throw;
@@ -45,7 +45,9 @@ void TQxNTXIndex::EndUpdate() {
     // other programs still take it, so the writes take it again.
     NtxLockGuard guard(lock_, NtxLockGuard::Reread::kNo);
     guard.Require("TQxNTXIndex.EndUpdate: Can not lock index file (FLock is false).");
-    cache_.WriteDirty(stream_, ntx_file_name_);
+    const int64_t known_size = lock_.SizeSeen();
+    lock_.ForgetSize();
+    cache_.WriteDirty(stream_, ntx_file_name_, known_size);
     lock_.PublishChanges();
   }
   lock_.LeaveUpdate();
@@ -91,9 +93,17 @@ void TQxNTXIndex::ReserveForChange() {
   int64_t levels = 2;
   for (uint64_t reach = 1; reach < pages; reach *= fan_out) ++levels;
   const int64_t extra = (levels + 1) * kNtxPageSize;
+  // Measured once for the change under the lock held: the update that
+  // follows under it takes the same size.
+  if (lock_.Depth() > 0) {
+    const int32_t size = stream_.GetSize();
+    if (size < 0)
+      throw qxdbf::EQxDBFIoError("TQxNTXIndex: can not write \"" + ntx_file_name_ + "\": " + stream_.LastErrorText());
+    lock_.SetSizeSeen(size);
+  }
   // Past the pages this index added but has not yet written (a table held
   // alone keeps them until its close), and past the file's size.
-  if (!stream_.Reserve(static_cast<int64_t>(file_length_) + extra, extra))
+  if (!stream_.Reserve(static_cast<int64_t>(file_length_) + extra, extra, lock_.SizeSeen()))
     throw qxdbf::EQxDBFIoError("TQxNTXIndex: can not write \"" + ntx_file_name_ + "\": " + stream_.LastErrorText());
 }
 
@@ -103,6 +113,7 @@ void TQxNTXIndex::DiscardUpdate() noexcept {
   // header is read again.
   cache_.Clear();
   lock_.DropChanges();
+  lock_.ForgetSize();
   uint8_t bytes[kHeaderVolatileSize];
   if (stream_.Seek(0, 0) == 0 && stream_.Read(bytes, kHeaderVolatileSize) == kHeaderVolatileSize)
     DecodeVolatileHeader(bytes, header_);
@@ -156,6 +167,7 @@ bool TQxNTXIndex::DeleteKey(const std::string& key, int32_t recno) {
 void TQxNTXIndex::Zap() {
   if (!IsOpen()) throw qxdbf::EQxDBFError("TQxNTXIndex: \"" + ntx_file_name_ + "\" is not open");
   cache_.Clear();
+  lock_.ForgetSize();
   if (stream_.Seek(0, 0) != 0 || !stream_.Truncate())
     throw qxdbf::EQxDBFIoError("TQxNTXIndex: can not empty \"" + ntx_file_name_ + "\": " + stream_.LastErrorText());
   header_.version = 1;

@@ -31,6 +31,11 @@ TEST(NtxKeyCompareTest, ByteOrderFollowsCStringRules) {
       {"ABCDEFGHIJ", "ABCDEFGHIJKLMNOP", 16, -1},  // shorter: ends as by a zero
       {"ABCDEFGHIJ", "ABCDEFGHIJ" + z + "AAAAA", 16, 0},
       {"", "ABCDEFGHIJKLMNOP", 16, -1},
+      // Decided inside one eight-byte word: a zero ends both texts before
+      // a later difference; a difference before a zero decides.
+      {"AB" + z + "\x01" + "EFGHIJKLMNOP", "AB" + z + "\x02" + "EFGHIJKLMNOP", 16, 0},
+      {"ABCD" + z + "FGHIJKLMNOP", "ABCE" + z + "FGHIJKLMNOP", 16, -1},
+      {"ABC\x80" + z + "FGHIJKLMNOP", "ABC\x7F" + z + "FGHIJKLMNOP", 16, 1},
   };
   NtxKeyCompare compare;
   compare.Configure(16, false, nullptr, nullptr, nullptr);

@@ -10,6 +10,7 @@
 
 #include "dbf/coding.h"
 #include "dbf/errors.h"
+#include "dbf/platform_file.h"
 #include "ntx_test_table.h"
 
 namespace {
@@ -208,6 +209,19 @@ TEST(NtxUpdate, EveryWriteBackPublishesTheNextVersionWrappingAfter0xFFFB) {
   t.index().BeginUpdate(false);
   t.index().EndUpdate();
   EXPECT_EQ(ReadShape(t.ntx_path()).version, 1);
+}
+
+// Key size 100: 8 entries a page. The appends split pages, so new pages go
+// where the one measure of the file under the lock says its end is.
+TEST(NtxUpdate, ASharedAppendMeasuresTheIndexFileOnceUnderItsLock) {
+  KeyTable t(Numbered(8), 100, 8);
+  t.Open();
+  const qxdbf::PlatformCallCounts before = qxdbf::ThreadPlatformCalls();
+  for (int i = 0; i < 40; ++i) AppendKey(t, "K" + std::to_string(2000 + i));
+  // The table's size under its append lock, the index file's under its.
+  EXPECT_EQ(qxdbf::ThreadPlatformCalls().sizes - before.sizes, 2 * 40);
+  EXPECT_EQ(VerifyFault(t.index()), "ok");
+  EXPECT_EQ(Walk(t.index()).size(), 48u);
 }
 
 TEST(NtxUpdate, ZapLeavesAnEmptyIndexThatTakesKeysAgain) {
