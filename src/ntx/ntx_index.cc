@@ -11,7 +11,6 @@
 #include "dbf/lock_protocol.h"
 #include "dbf/platform_file.h"
 #include "ntx/ntx_empty_index.h"
-#include "ntx/ntx_indexes.h"
 
 namespace qxntx {
 
@@ -40,7 +39,7 @@ bool IndexLockOffset(qxdbf::LockProtocolType protocol, uint32_t& offset) {
 
 }  // namespace
 
-TQxNTXIndex::TQxNTXIndex(qxdbf::TQxDBFNTX& table, TIndexes& owner)
+TQxNTXIndex::TQxNTXIndex(qxdbf::TQxDBFNTX& table, TIndexOwner& owner)
     : table_(table), owner_(owner), range_(*this), key_parser_(table), for_parser_(table) {
   cache_.SetCipher(NtxPageCipher(&table_.Crypt()));
 }

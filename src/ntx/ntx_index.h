@@ -31,6 +31,7 @@
 #include "ntx/ntx_bags.h"
 #include "ntx/ntx_collation.h"
 #include "ntx/ntx_format.h"
+#include "ntx/ntx_index_owner.h"
 #include "ntx/ntx_key_compare.h"
 #include "ntx/ntx_page_cache.h"
 #include "ntx/ntx_sorter.h"
@@ -75,7 +76,7 @@ class TQxNTXIndex : public TIndex {
   using TOnCompareKeys = std::function<void(TQxNTXIndex& sender, const char* current_key, const char* item_key,
                                             uint32_t max_len, int32_t& c)>;
 
-  TQxNTXIndex(qxdbf::TQxDBFNTX& table, TIndexes& owner);
+  TQxNTXIndex(qxdbf::TQxDBFNTX& table, TIndexOwner& owner);
   ~TQxNTXIndex() override;
   TQxNTXIndex(const TQxNTXIndex&) = delete;
   TQxNTXIndex& operator=(const TQxNTXIndex&) = delete;
@@ -474,7 +475,7 @@ class TQxNTXIndex : public TIndex {
   bool landing_ = false;
 
   qxdbf::TQxDBFNTX& table_;
-  TIndexes& owner_;
+  TIndexOwner& owner_;
   std::string name_, bag_name_, ntx_file_name_, key_expr_, for_expr_, order_;
   bool key_translate_ = true;
   bool temp_ = false;

@@ -14,10 +14,11 @@
 #include "dbf/table_indexes.h"
 #include "ntx/ntx_bags.h"
 #include "ntx/ntx_index.h"
+#include "ntx/ntx_index_owner.h"
 
 namespace qxntx {
 
-class TIndexes : public qxdbf::TTableIndexes {
+class TIndexes : public qxdbf::TTableIndexes, public TIndexOwner {
  public:
   explicit TIndexes(qxdbf::TQxDBFNTX& table) : table_(table), index_defs_(&table) {}
   // The collection's kind code, from its item class.
@@ -38,11 +39,11 @@ class TIndexes : public qxdbf::TTableIndexes {
   // The same count of indexes, each IsEqual to the one at its position.
   bool IsEqual(const TIndexes& other) const;
   // The index files the table is configured with.
-  TQxDBFIndexDefs& DBFIndexDefs() { return index_defs_; }
+  TQxDBFIndexDefs& DBFIndexDefs() override { return index_defs_; }
 
   // Makes `index` the only active index (null: none) and moves an open
   // table as TQxNTXIndex::SetActive says.
-  void Activate(TQxNTXIndex* index);
+  void Activate(TQxNTXIndex* index) override;
 
   // ---- qxdbf::TTableIndexes ----
   // Opens every index, then adds and opens an index for every bag no
