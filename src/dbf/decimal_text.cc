@@ -7,6 +7,8 @@
 #include <string>
 #include <system_error>
 
+#include "dbf/contract.h"
+
 namespace qxdbf {
 
 namespace {
@@ -259,6 +261,7 @@ size_t DigitsDirect(double value, int decimals, char* result) {
 }  // namespace
 
 size_t FormatFixedText(double value, int decimals, char* out) {
+  QX_REQUIRE(std::isfinite(value) && 0 <= decimals && decimals <= kMaxDecimals);
   // result = the digits of round(|value| * 10^decimals), without leading
   // zeros ("0" for zero).
   char result[kFixedTextCapacity];

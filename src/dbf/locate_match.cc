@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dbf/code_page.h"
+#include "dbf/contract.h"
 #include "dbf/field_def.h"
 #include "dbf/text_functions.h"
 
@@ -29,6 +30,7 @@ bool SameMillisecond(double a, double b) {
 LocateMatcher::LocateMatcher(const std::vector<TField*>& fields, const std::vector<TVariant>& values,
                              const LocateSettings& settings)
     : settings_(settings) {
+  QX_REQUIRE(values.size() == fields.size());
   for (size_t i = 0; i < fields.size(); ++i) {
     TField& field = *fields[i];
     const TVariant& value = values[i];

@@ -4,6 +4,7 @@
 
 #include "dbf/access_mode.h"
 #include "dbf/coding.h"
+#include "dbf/contract.h"
 #include "dbf/errors.h"
 #include "dbf/memo_format.h"
 
@@ -72,6 +73,7 @@ bool MemoCheck::InFreeRun(uint32_t block) const {
 }
 
 std::string MemoCheck::Problem(uint32_t where, const MemoKind& kind) {
+  QX_REQUIRE(Attached());
   const int64_t block_size = memo_.BlockSize();
   const bool offset = kind.byte_offset && memo_.Format() == MemoFormat::kDBase3;
   const int64_t at = offset ? where : static_cast<int64_t>(where) * block_size;

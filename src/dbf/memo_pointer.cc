@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dbf/coding.h"
+#include "dbf/contract.h"
 
 namespace qxdbf {
 
@@ -30,6 +31,7 @@ bool IsMemoKindField(const TQxDBFFieldDef& def, xBaseVersion dbf) {
 }
 
 MemoKind MemoKindOf(const TQxDBFFieldDef& def, xBaseVersion dbf) {
+  QX_REQUIRE(IsMemoKindField(def, dbf));
   MemoKind kind;
   if (def.field_type() == 'M') {
     kind.text = !(dbf == xVisualFoxPro && def.FieldFlag().BinaryColumn());

@@ -1,5 +1,6 @@
 #include "dbf/nested_dbf.h"
 
+#include "dbf/contract.h"
 #include "dbf/errors.h"
 #include "dbf/field_def.h"
 
@@ -10,6 +11,7 @@ TQxNestedDBF::~TQxNestedDBF() {
 }
 
 void TQxNestedDBF::SetDataSetField(TQxSmartDBF* parent, TField* field) {
+  QX_REQUIRE(!Active());
   if (parent_ != nullptr) parent_->DetachNestedDataSet(this);
   parent_ = field != nullptr ? parent : nullptr;
   field_name_ = parent_ != nullptr ? field->FieldName() : std::string();

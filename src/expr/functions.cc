@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "dbf/contract.h"
 #include "expr/expr_error.h"
 #include "expr/function_args.h"
 #include "expr/lexer.h"
@@ -119,6 +120,7 @@ const FunctionInfo* FindFunction(const std::string& name) {
 }
 
 const FunctionInfo* FindFunction(const std::string& name, int arg_count) {
+  QX_REQUIRE(FindFunction(name) != nullptr);
   for (const FunctionInfo& f : kFunctions)
     if (SameWord(name, f.name) && arg_count >= f.min_args && arg_count <= f.max_args) return &f;
   return FindFunction(name);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "dbf/contract.h"
 #include "dbf/proxy_stream.h"
 #include "dbf/dbf_ntx.h"
 #include "ntx/ntx_collation.h"
@@ -144,7 +145,10 @@ class TQxNTXBag : public TQxDBFIndexBag {
   // order!" when the bag has its order already.
   TQxNTXOrder& AddOrder() override;
   // REQUIRES: OrderCount() == 1.
-  TQxNTXOrder& Order() { return static_cast<TQxNTXOrder&>(*orders_.front()); }
+  TQxNTXOrder& Order() {
+    QX_REQUIRE(OrderCount() == 1);
+    return static_cast<TQxNTXOrder&>(*orders_.front());
+  }
 
   // Creates the file afresh (empty) and answers whether it is open.
   // Raises "TQxNTXBag.CreateBag: StorageType = pstOuterStream but

@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "dbf/contract.h"
+
 namespace qxntx {
 
 namespace {
@@ -123,6 +125,7 @@ WeightTable CustomWeights(const std::string& sequence) {
 }
 
 const WeightTable& BuiltInWeights(TQxCollationTypes type) {
+  QX_REQUIRE(type >= cltClipper501Rus);
   static const auto tables = [] {
     std::array<WeightTable, 20> all{};
     for (int t = cltClipper501Rus; t <= cltHungarian852Collation; ++t)

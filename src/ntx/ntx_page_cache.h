@@ -15,11 +15,13 @@
 // stamps are renormalised so that the most recent blocks keep their order.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "dbf/contract.h"
 #include "dbf/proxy_stream.h"
 #include "ntx/ntx_format.h"
 #include "ntx/ntx_page_cipher.h"
@@ -80,6 +82,7 @@ class TQxNTXBuffers {
   // Forgets every block, dirty pages included (WriteDirty first to keep
   // them). REQUIRES: no page is pinned.
   void Clear() {
+    QX_REQUIRE(std::none_of(blocks_.begin(), blocks_.end(), [](const auto& b) { return b->pins > 0; }));
     blocks_.clear();
     ++generation_;
   }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "dbf/coding.h"
+#include "dbf/contract.h"
 
 namespace qxntx {
 
@@ -37,6 +38,7 @@ NtxSlotViews ReadItems(const uint8_t* page, const NtxHeader& header) {
 }
 
 void WriteItems(uint8_t* page, const NtxHeader& header, const NtxSlotViews& items) {
+  QX_REQUIRE(!items.empty() && items.size() <= static_cast<size_t>(header.max_items) + 1);
   InitEmptyPage(page, header);
   const int count = static_cast<int>(items.size()) - 1;
   SetPageCount(page, count);
@@ -62,6 +64,7 @@ void SetSlotEntry(uint8_t* page, const NtxHeader& header, int i, uint32_t recno,
 
 void InsertSlot(uint8_t* page, const NtxHeader& header, int p, const NtxItem& item) {
   const int count = PageCount(page);
+  QX_REQUIRE(0 <= p && p <= count && count < header.max_items);
   const uint16_t free_slot = TableEntry(page, count + 1);
   if (!SlotInPage(header, free_slot)) {
     // A slot table damaged past the entries in use: rebuild the page
@@ -85,6 +88,7 @@ void InsertSlot(uint8_t* page, const NtxHeader& header, int p, const NtxItem& it
 void RemoveSlot(uint8_t* page, const NtxHeader& header, int i) {
   (void)header;
   const int count = PageCount(page);
+  QX_REQUIRE(0 <= i && i < count);
   const uint16_t removed = TableEntry(page, i);
   for (int j = i; j < count; ++j) SetTableEntry(page, j, TableEntry(page, j + 1));
   SetTableEntry(page, count, removed);

@@ -87,7 +87,8 @@ class TQxSorterAbstract {
   TQxSorterAbstract(const TQxSorterAbstract&) = delete;
   TQxSorterAbstract& operator=(const TQxSorterAbstract&) = delete;
 
-  // Takes an item; answers true. REQUIRES: !Full().
+  // Takes an item; answers true. Items past the capacity are taken too:
+  // a table that grew since its record count was read gives more.
   virtual bool Add(uint32_t sort_number, uint32_t recno, const uint8_t* key) = 0;
   virtual void Sort() = 0;
   // Forgets every item; the sorter takes items again.

@@ -1,8 +1,11 @@
 #include "ntx/ntx_sorters.h"
 
+#include "dbf/contract.h"
+
 namespace qxntx {
 
 std::unique_ptr<TQxSorterAbstract> MakeInnerSorter(TQxSorterClass sorter_class, const TQxSorterSettings& settings) {
+  QX_REQUIRE(!IsFileBacked(sorter_class));
   switch (sorter_class) {
     case TQxSorterClass::Quick: return std::make_unique<TQxQuickSorter>(settings);
     case TQxSorterClass::BinaryTree: return std::make_unique<TQxBinaryTreeSorter>(settings);

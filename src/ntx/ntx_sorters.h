@@ -141,9 +141,9 @@ class TQxTrieTreeSorter : public TQxInnerSorter {
   int64_t pos_ = 0;
 };
 
-// An in-memory sorter of `sorter_class`; null for a file-backed class.
-// Raises the class's message for settings it refuses (the quick sorter
-// with the unique flag).
+// An in-memory sorter of `sorter_class`. Raises the class's message for
+// settings it refuses (the quick sorter with the unique flag). REQUIRES:
+// !IsFileBacked(sorter_class).
 std::unique_ptr<TQxSorterAbstract> MakeInnerSorter(TQxSorterClass sorter_class, const TQxSorterSettings& settings);
 
 }  // namespace qxntx

@@ -1,5 +1,6 @@
 #include "ntx/ntx_tree.h"
 
+#include "dbf/contract.h"
 #include "dbf/errors.h"
 
 namespace qxntx {
@@ -19,6 +20,7 @@ void NtxTree::Push(Path& path, uint32_t offset, int index) {
 uint32_t NtxTree::ChildOf(const Frame& frame, int i) const { return SlotChild(PageSlot(frame.page.data(), i)); }
 
 const uint8_t* NtxTree::Current(const Path& path) {
+  QX_REQUIRE(!path.empty() && 0 <= path.back().index && path.back().index < path.back().count);
   const Frame& f = path.back();
   return PageSlot(f.page.data(), f.index);
 }

@@ -7,6 +7,7 @@
 
 #include "pos/ib_error.h"
 #include "pos/latin1_text.h"
+#include "dbf/contract.h"
 #include "dbf/engine_util.h"
 #include "dbf/text_functions.h"
 
@@ -342,6 +343,7 @@ double TIBValue::AsFloat() const {
 int64_t TIBValue::AsCurrency() const { return AsScaled(4); }
 
 int64_t TIBValue::AsScaled(int decimals) const {
+  QX_REQUIRE(0 <= decimals && decimals <= kMaxDecimals);
   int64_t out = 0;
   switch (kind_) {
     case vkNull: return 0;

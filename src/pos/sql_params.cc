@@ -1,5 +1,7 @@
 #include "pos/sql_params.h"
 
+#include "dbf/contract.h"
+
 namespace veltrix {
 
 namespace {
@@ -24,6 +26,7 @@ char ClosingDelimiter(char open) {
 }  // namespace
 
 size_t SkipSqlVerbatim(const std::string& s, size_t i) {
+  QX_REQUIRE(i < s.size());
   const size_t n = s.size();
   const char c = s[i];
   if (c == '\'' || c == '"') {
