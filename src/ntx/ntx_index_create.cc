@@ -26,7 +26,7 @@ class SortedBlock {
  public:
   SortedBlock(const NtxBuild& build, int64_t capacity)
       : order_(build.Order()), unique_(build.Unique()), key_size_(build.KeySize()), capacity_(capacity) {
-    items_.resize(static_cast<size_t>(capacity_ * (key_size_ + 4)));
+    items_.resize(static_cast<size_t>(capacity_ * RunItemSize(key_size_)));
     index_.reserve(static_cast<size_t>(capacity_));
   }
   bool Full() const { return static_cast<int64_t>(index_.size()) >= capacity_; }
@@ -34,7 +34,7 @@ class SortedBlock {
   void Add(uint32_t recno, const uint8_t* key) {
     uint8_t* item = Item(static_cast<int32_t>(index_.size()));
     qxdbf::EncodeLE32(item, recno);
-    std::memcpy(item + 4, key, static_cast<size_t>(key_size_));
+    std::memcpy(item + kRunItemKey, key, static_cast<size_t>(key_size_));
     index_.push_back(static_cast<int32_t>(index_.size()));
   }
   // Sorts the block into a new file in `directory`; answers the file and
@@ -42,7 +42,7 @@ class SortedBlock {
   std::unique_ptr<TQxTempFile> Flush(const std::string& directory, const std::string& owner, int32_t buffer_size,
                                      int64_t& count) {
     std::sort(index_.begin(), index_.end(), [&](int32_t a, int32_t b) {
-      return order_.Compare(Item(a) + 4, qxdbf::DecodeLE32(Item(a)), Item(b) + 4, qxdbf::DecodeLE32(Item(b))) < 0;
+      return order_.Compare(Item(a) + kRunItemKey, RecNoOf(Item(a)), Item(b) + kRunItemKey, RecNoOf(Item(b))) < 0;
     });
     auto file = std::make_unique<TQxTempFile>(directory, owner);
     TQxRunWriter writer(file->File(), file->Name(), key_size_, buffer_size);
@@ -51,8 +51,8 @@ class SortedBlock {
     for (int32_t i : index_) {
       const uint8_t* item = Item(i);
       // Sorted by record number within a key: the first of a key stays.
-      if (unique_ && last != nullptr && order_.CompareKeys(last + 4, item + 4) == 0) continue;
-      writer.Put(qxdbf::DecodeLE32(item), item + 4);
+      if (unique_ && last != nullptr && order_.CompareKeys(last + kRunItemKey, item + kRunItemKey) == 0) continue;
+      writer.Put(RecNoOf(item), item + kRunItemKey);
       last = item;
     }
     writer.Finish();
@@ -62,7 +62,8 @@ class SortedBlock {
   }
 
  private:
-  uint8_t* Item(int32_t i) { return items_.data() + static_cast<size_t>(i) * static_cast<size_t>(key_size_ + 4); }
+  uint8_t* Item(int32_t i) { return items_.data() + static_cast<size_t>(i) * static_cast<size_t>(RunItemSize(key_size_)); }
+  static uint32_t RecNoOf(const uint8_t* item) { return qxdbf::DecodeLE32(item + kRunItemRecNo); }
 
   const TQxSortOrder& order_;
   bool unique_;
@@ -99,7 +100,7 @@ void TQxNTXIndex::CreateIndex(bool activate, int32_t batch_bytes) {
   // Each batch sorted, so that its inserts come in key order and find
   // their pages in the cache.
   TQxSorterSettings settings =
-      build.SorterSettings(std::max<int64_t>(1, static_cast<int64_t>(batch_bytes) / (build.KeySize() + 8)));
+      build.SorterSettings(std::max<int64_t>(1, static_cast<int64_t>(batch_bytes) / (kSortItemKey + build.KeySize())));
   TQxRedBlackTreeSorter sorter(settings);
   const int64_t total = table_.RecordCount();
   std::string key;
