@@ -81,22 +81,6 @@ struct Run {
 // Runs read through buffers of this many bytes while they are merged.
 constexpr int32_t kRunBuffer = 1 << 16;
 
-// The insert build's tree, in a file only this build writes, may be held
-// whole in memory up to this size. The automatic limit sizes the cache for
-// readers sharing the file, a few blocks per tree level: a build under it
-// writes a page back and reads another for nearly every key, since each
-// sorted batch lands all over the leaves. Which pages are cached changes no
-// byte of the file, only how often it is read and written.
-constexpr int64_t kWholeTreeCacheBytes = int64_t{128} << 20;
-
-// Whether the tree of `records` keys of `key_size` bytes fits: an entry
-// takes its slot (key, page and record numbers) and its slot table entry,
-// and inserted pages are between half and wholly full, so twice that.
-bool TreeFitsInBuildCache(int64_t records, int key_size) {
-  const int64_t entry = kSlotKey + key_size + kSlotTableEntrySize;
-  return records <= kWholeTreeCacheBytes / (2 * entry);
-}
-
 }  // namespace
 
 void TQxNTXIndex::CreateIndex(bool activate, int32_t batch_bytes) {
@@ -108,8 +92,6 @@ void TQxNTXIndex::CreateIndex(bool activate, int32_t batch_bytes) {
   growing.collation_ = collation_;
   growing.OnCompareKeys = OnCompareKeys;
   growing.limit_pages_ = limit_pages_;
-  if (limit_pages_.LimitPagesType == lbtAuto && TreeFitsInBuildCache(table_.RecordCount(), build.KeySize()))
-    growing.limit_pages_.LimitPagesType = lbtUnlimited;
   growing.Open();
   // The records read have passed the FOR condition already; AddKey would
   // test it on the table's current record instead. The header keeps it.

@@ -46,12 +46,6 @@ std::vector<Method> Methods() {
   return {
       {"insert", [](qxntx::TQxNTXIndex& i) { i.CreateIndex(true, 300); }, true},
       {"insert_one_batch", [](qxntx::TQxNTXIndex& i) { i.CreateIndex(true, 1 << 20); }, true},
-      {"insert_few_blocks",
-       [](qxntx::TQxNTXIndex& i) {
-         i.LimitPages() = {qxntx::lbtLimited, 6, 1};
-         i.CreateIndex(true, 300);
-       },
-       true},
       {"compact", [](qxntx::TQxNTXIndex& i) { i.CreateCompactIndex(200, true, true); }, true},
       {"compact_one_block", [](qxntx::TQxNTXIndex& i) { i.CreateCompactIndex(1 << 19, true, false); }, true},
       {"quick", sorter(TQxSorterClass::Quick), false},
@@ -231,22 +225,6 @@ TEST(NtxCreate, EveryMethodGivesTheSameEntriesInASoundTree) {
         EXPECT_EQ(file.header.version, 1);
       }
     }
-  }
-}
-
-// The insert build holds a tree that fits in memory whole; the file it
-// writes is byte for byte the one a build through a few cached blocks writes.
-TEST(NtxCreate, TheInsertBuildsCacheChangesNoByteOfTheFile) {
-  for (const Scenario& s : Scenarios()) {
-    SCOPED_TRACE(s.name);
-    std::vector<std::vector<uint8_t>> files;
-    for (const bool few_blocks : {false, true}) {
-      CreateTable t(s);
-      if (few_blocks) t.index().LimitPages() = {qxntx::lbtLimited, 6, 1};
-      t.index().CreateIndex(true, 300);
-      files.push_back(qxdbf_test::ReadAll(t.ntx()));
-    }
-    EXPECT_EQ(files[0], files[1]);
   }
 }
 
