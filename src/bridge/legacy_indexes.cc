@@ -97,11 +97,7 @@ std::set<std::string> RebuildHalfRebuiltIndexes(LegacyTable& table) {
     qxntx::NtxHeader header;
     if (std::find(open.begin(), open.end(), path) != open.end() || !HalfRebuiltHeader(path, header)) continue;
     qxntx::TQxNTXIndex& index = qxntx::Indexes(table).Add(path);
-    index.SetKeyExpresion(header.key_expr);
-    index.SetForExpresion(header.for_expr);
-    index.SetUnique(header.unique);
-    index.SetDesc(header.descend);
-    index.SetOrder(header.order_name);
+    index.SetDefinitionOf(header);
     // A new file takes the name: the half-done one is no index anybody
     // has open.
     index.CreateIndex(false, 65536);

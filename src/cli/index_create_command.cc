@@ -119,11 +119,7 @@ int ReindexCommand(const std::vector<std::string>& in) {
       qxntx::Indexes(table).Remove(*index);
       OpenTable(table, args[0]);
       index = &qxntx::Indexes(table).Add(path);
-      index->SetKeyExpresion(header.key_expr);
-      index->SetForExpresion(header.for_expr);
-      index->SetUnique(header.unique);
-      index->SetDesc(header.descend);
-      index->SetOrder(header.order_name);
+      index->SetDefinitionOf(header);
     }
     ShowProgress(*index, path);
     BuildIndex(*index, method);

@@ -77,11 +77,7 @@ void BuildIndexesAside(const std::string& new_table, const std::vector<std::stri
     // Added to the open table, the index is not opened: the build writes
     // a new file under its name.
     qxntx::TQxNTXIndex& index = qxntx::Indexes(table).Add(aside);
-    index.SetKeyExpresion(header.key_expr);
-    index.SetForExpresion(header.for_expr);
-    index.SetUnique(header.unique);
-    index.SetDesc(header.descend);
-    index.SetOrder(header.order_name);
+    index.SetDefinitionOf(header);
     ShowProgress(index, path);
     BuildIndex(index, "");
   }

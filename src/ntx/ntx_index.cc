@@ -65,6 +65,14 @@ void TQxNTXIndex::SetDesc(bool value) {
   else desc_ = value;
 }
 
+void TQxNTXIndex::SetDefinitionOf(const NtxHeader& header) {
+  SetKeyExpresion(header.key_expr);
+  SetForExpresion(header.for_expr);
+  SetUnique(header.unique);
+  SetDesc(header.descend);
+  SetOrder(header.order_name);
+}
+
 std::string TQxNTXIndex::Order() const {
   if (!IsOpen()) return order_;
   return header_.order_name.empty() ? name_ : header_.order_name;

@@ -122,6 +122,9 @@ class TQxNTXIndex : public TIndex {
   std::string Order() const override;
   // At most 8 characters are kept; a text with a control character is ignored.
   void SetOrder(const std::string& order) override;
+  // The key and FOR expressions, unique and descend flags and order name
+  // that `header` holds: what a rebuild of that file into a new one needs.
+  void SetDefinitionOf(const NtxHeader& header);
   TCLIPPER_VERSION ClipperVer() const { return clipper_ver_; }
   void SetClipperVer(TCLIPPER_VERSION version) { clipper_ver_ = version; }
   TQxLimitIndexPages& LimitPages() { return limit_pages_; }
